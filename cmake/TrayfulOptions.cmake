@@ -1,0 +1,27 @@
+# Compiler settings shared by every Trayful target: warnings, sanitizers.
+add_library(trayful_options INTERFACE)
+add_library(trayful::options ALIAS trayful_options)
+target_compile_options(trayful_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(TRAYFUL_WARNINGS_AS_ERRORS)
+  target_compile_options(trayful_options INTERFACE -Werror)
+endif()
+if(TRAYFUL_SANITIZE)
+  target_compile_options(trayful_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(trayful_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_compile_definitions(trayful_options INTERFACE
+  TRAYFUL_VERSION="${PROJECT_VERSION}"
+  TRAYFUL_PLATFORM_$<UPPER_CASE:${TRAYFUL_PLATFORM}>=1
+  TRAYFUL_PLATFORM_NAME="${TRAYFUL_PLATFORM}"
+  TRAYFUL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# Adds a GoogleTest executable made of SOURCES, registered with CTest under LABELS.
+function(trayful_add_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT TRAYFUL_BUILD_TESTS OR NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main trayful::options)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

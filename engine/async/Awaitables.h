@@ -1,0 +1,55 @@
+#pragma once
+// What a coroutine can wait for: the next frame, a delay of unscaled (wall-clock) time, a
+// condition. Each resumes on the main thread from the scheduler's frame step.
+#include "engine/async/Task.h"
+
+#include <functional>
+
+namespace engine {
+
+namespace detail {
+template <class P>
+PromiseBase* PromiseOf(std::coroutine_handle<P> h) {
+    if constexpr (std::is_base_of_v<PromiseBase, P>) return &h.promise();
+    else return nullptr;
+}
+Scheduler& RequireScheduler();
+}  // namespace detail
+
+struct NextFrameAwaiter {
+    bool await_ready() const noexcept { return false; }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        detail::RequireScheduler().ResumeNextFrame(h, detail::PromiseOf(h));
+    }
+    void await_resume() const noexcept {}
+};
+/// Resumes in the next frame's scheduler step.
+inline NextFrameAwaiter NextFrame() { return {}; }
+
+struct DelayAwaiter {
+    double seconds;
+    bool await_ready() const noexcept { return seconds <= 0; }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        Scheduler& s = detail::RequireScheduler();
+        s.ResumeAt(s.now() + seconds, h, detail::PromiseOf(h));
+    }
+    void await_resume() const noexcept {}
+};
+/// Resumes in the first frame whose unscaled time is at least `milliseconds` later.
+inline DelayAwaiter Delay(double milliseconds) { return {milliseconds / 1000.0}; }
+
+struct WaitUntilAwaiter {
+    std::function<bool()> condition;
+    bool await_ready() const { return condition(); }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) {
+        detail::RequireScheduler().ResumeWhen(std::move(condition), h, detail::PromiseOf(h));
+    }
+    void await_resume() const noexcept {}
+};
+/// Resumes in the first frame step in which the condition holds (at once if it holds now).
+inline WaitUntilAwaiter WaitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
+
+}  // namespace engine
