@@ -1,0 +1,509 @@
+#include "engine/storage/KeyValueStore.h"
+
+#include "engine/log/Log.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// BLOB affinity on `value`: SQLite stores each value exactly as bound (text stays text, integers
+// stay integers), so float text is never reinterpreted as a REAL.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, "
+    "value BLOB NOT NULL)";
+constexpr const char* kColumns[] = {"key", "kind", "value"};
+
+constexpr std::string_view kKindString = "string";
+constexpr std::string_view kKindInt = "int";
+constexpr std::string_view kKindFloat = "float";
+
+// The reason SQLite gives, with the operating system's word for open and I/O failures, which
+// SQLite's own text ("unable to open database file") leaves out.
+std::string Describe(sqlite3* db, int rc) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int primary = rc & 0xff;
+    if (db && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)) {
+        int err = sqlite3_system_errno(db);
+        if (err != 0) text += std::string(": ") + std::strerror(err);
+    }
+    return text;
+}
+
+// Failures that mean the file's bytes are not a store we can use, as opposed to the platform
+// refusing (busy, out of memory, I/O), where moving the file aside could hide a healthy store.
+bool IsContentFailure(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+std::string Quoted(const fs::path& file) {
+    // Appended piecewise: g++ 12 warns falsely (-Wrestrict) on "'" + text + "'" at -O2.
+    std::string out = "'";
+    out += file.string();
+    out += '\'';
+    return out;
+}
+
+// Keys are arbitrary bytes; a log line shows a short, single-line form of them.
+std::string ShownKey(std::string_view key) {
+    std::string out;
+    for (char c : key.substr(0, 60)) out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+    if (key.size() > 60) out += "...";
+    return "'" + out + "'";
+}
+
+std::string FloatText(float value) {
+    char buf[48];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+std::optional<float> ParseFloat(std::string_view text) {
+    float value = 0.f;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Runs a statement that yields at most one interesting text cell (pragmas); `out` gets the first
+// row's first column.
+int QueryText(sqlite3* db, const char* sql, std::string* out) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        if (out) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            *out = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string UtcStamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
+    return buf;
+}
+
+// Renames the damaged file, and the journal files SQLite keeps beside it, to a name no other
+// file has. The journals travel with it: left behind, a hot journal or WAL would be replayed into
+// the fresh store.
+std::optional<fs::path> MoveAside(const fs::path& file, std::string* error) {
+    const std::string base = file.string() + ".damaged-" + UtcStamp();
+    std::string candidate = base;
+    std::error_code ec;
+    for (int n = 1; fs::symlink_status(candidate, ec).type() != fs::file_type::not_found; ++n)
+        candidate = base + "-" + std::to_string(n);
+    fs::rename(file, candidate, ec);
+    if (ec) {
+        *error = ec.message();
+        return std::nullopt;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        fs::path side = file.string() + suffix;
+        if (fs::symlink_status(side, ec).type() == fs::file_type::not_found) continue;
+        fs::rename(side, candidate + suffix, ec);
+        if (ec) {
+            *error = "moved the file but not its " + std::string(suffix + 1) + " journal: " + ec.message();
+            return std::nullopt;
+        }
+    }
+    return fs::path(candidate);
+}
+
+// False for a non-empty regular file that does not start with SQLite's magic text. Empty files
+// are valid empty databases; files that cannot be read are left to SQLite to report.
+bool HasDatabaseHeader(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0 || ec) return true;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return true;
+    static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
+    char header[sizeof kMagic] = {};
+    in.read(header, sizeof header);
+    return in.gcount() == static_cast<std::streamsize>(sizeof header) && std::memcmp(header, kMagic, sizeof header) == 0;
+}
+
+constexpr const char* kNotKept = "using an in-memory store, changes will not be kept";
+
+}  // namespace
+
+KeyValueStore::KeyValueStore(std::filesystem::path file, const KeyValueStoreSettings& settings)
+    : m_file(std::move(file)), m_settings(settings) {}
+
+KeyValueStore::~KeyValueStore() { CloseDatabase(); }
+
+std::unique_ptr<KeyValueStore> KeyValueStore::InMemory(const KeyValueStoreSettings& settings) {
+    return std::unique_ptr<KeyValueStore>(new KeyValueStore({}, settings));
+}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const std::filesystem::path& file,
+                                                       const KeyValueStoreSettings& settings) {
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore(file, settings));
+    store->m_fileBacked = true;
+    std::error_code folderError;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), folderError);
+
+    auto openAll = [&]() -> std::string {
+        store->m_damaged = false;
+        store->m_values.clear();
+        std::string reason = store->OpenDatabase();
+        if (reason.empty()) reason = store->CheckAndPrepare();
+        if (reason.empty()) reason = store->LoadRows();
+        if (!reason.empty()) store->CloseDatabase();
+        return reason;
+    };
+
+    std::string reason = openAll();
+    if (reason.empty()) {
+        if (sqlite3_db_readonly(store->m_db, "main") == 1) {
+            // The player's values are loaded; only writing is refused, so nothing is moved aside.
+            store->CloseDatabase();
+            Log::Error("KeyValueStore: store file " + Quoted(file) +
+                       " is read-only; its values were loaded into an in-memory store, changes will not be kept");
+        }
+        return store;
+    }
+    if (!store->m_damaged) {
+        store->m_values.clear();
+        std::error_code ec;
+        if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) {
+            // SQLite reports the errno of its last fallback attempt, which hides the real cause.
+            const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+            if (folderError) reason = "folder " + Quoted(folder) + " cannot be made: " + folderError.message();
+            else if (access(folder.c_str(), W_OK | X_OK) != 0)
+                reason = "folder " + Quoted(folder) + " is not writable: " + std::strerror(errno);
+        }
+        Log::Error("KeyValueStore: cannot open store file " + Quoted(file) + " (" + reason + "); " + kNotKept);
+        return store;
+    }
+
+    std::string moveError;
+    std::optional<fs::path> aside = MoveAside(file, &moveError);
+    if (!aside) {
+        store->m_values.clear();
+        Log::Error("KeyValueStore: store file " + Quoted(file) + " is damaged (" + reason +
+                   ") and could not be moved aside (" + moveError + "), so it was left untouched; " + kNotKept);
+        return store;
+    }
+    std::string freshReason = openAll();
+    if (!freshReason.empty()) {
+        store->m_values.clear();
+        Log::Error("KeyValueStore: store file " + Quoted(file) + " is damaged (" + reason + "); kept it as " +
+                   Quoted(*aside) + ", but a fresh store could not be made (" + freshReason + "); " + kNotKept);
+        return store;
+    }
+    Log::Error("KeyValueStore: store file " + Quoted(file) + " is damaged (" + reason + "); kept it as " +
+               Quoted(*aside) + " and started a fresh store");
+    return store;
+}
+
+std::string KeyValueStore::OpenDatabase() {
+    std::error_code ec;
+    const bool existed = fs::symlink_status(m_file, ec).type() != fs::file_type::not_found;
+    if (existed && !HasDatabaseHeader(m_file)) {
+        // Judged before SQLite sees the file: SQLite would discard the journals beside it as
+        // invalid, and they go aside with it instead.
+        m_damaged = true;
+        return "not an SQLite database";
+    }
+    int rc = sqlite3_open_v2(m_file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string reason = Describe(m_db, rc);
+        // A file that exists but cannot be opened at all is as unusable as a damaged one.
+        m_damaged = existed && ((rc & 0xff) == SQLITE_CANTOPEN || IsContentFailure(rc));
+        return reason;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, m_settings.busyTimeoutMilliseconds);
+    return {};
+}
+
+std::string KeyValueStore::CheckAndPrepare() {
+    auto fail = [&](int rc) {
+        m_damaged = IsContentFailure(rc);
+        return Describe(m_db, rc);
+    };
+    const bool readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+
+    // Everything is judged before the first write (switching to WAL rewrites the header), so a
+    // file moved aside keeps exactly the bytes it had.
+    std::string check;
+    if (int rc = QueryText(m_db, "PRAGMA quick_check(1)", &check); rc != SQLITE_OK) return fail(rc);
+    if (check != "ok") {
+        m_damaged = true;
+        return "integrity check failed: " + check;
+    }
+
+    sqlite3_stmt* info = nullptr;
+    if (int rc = sqlite3_prepare_v2(m_db, "PRAGMA table_info(entries)", -1, &info, nullptr); rc != SQLITE_OK)
+        return fail(rc);
+    std::vector<std::string> columns;
+    bool keyIsPrimary = false;
+    int rc;
+    while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(info, 1);
+        columns.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+        if (columns.back() == "key" && sqlite3_column_int(info, 5) == 1) keyIsPrimary = true;
+    }
+    sqlite3_finalize(info);
+    if (rc != SQLITE_DONE) return fail(rc);
+    const bool hasTable = !columns.empty();
+    bool shapeOk = !hasTable || (columns.size() == std::size(kColumns) && keyIsPrimary);
+    for (size_t i = 0; hasTable && shapeOk && i < columns.size(); ++i) shapeOk = columns[i] == kColumns[i];
+    if (!shapeOk) {
+        std::string found;
+        for (auto& c : columns) found += (found.empty() ? "" : ", ") + c;
+        m_damaged = true;
+        return "table 'entries' has columns (" + found + "), expected (key primary key, kind, value)";
+    }
+    if (readOnly) return {};
+
+    std::string mode;
+    if (int prc = QueryText(m_db, "PRAGMA journal_mode=WAL", &mode); prc != SQLITE_OK) return fail(prc);
+    const char* sync = mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+    if (int prc = QueryText(m_db, sync, nullptr); prc != SQLITE_OK) return fail(prc);
+    if (int prc = QueryText(m_db, kCreateTable, nullptr); prc != SQLITE_OK) return fail(prc);
+
+    struct Prepared { sqlite3_stmt** stmt; const char* sql; };
+    const Prepared statements[] = {
+        {&m_upsert, "INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)"},
+        {&m_deleteOne, "DELETE FROM entries WHERE key = ?1"},
+        {&m_deleteAll, "DELETE FROM entries"},
+    };
+    for (const Prepared& p : statements) {
+        if (int prc = sqlite3_prepare_v3(m_db, p.sql, -1, SQLITE_PREPARE_PERSISTENT, p.stmt, nullptr);
+            prc != SQLITE_OK)
+            return fail(prc);
+    }
+    return {};
+}
+
+std::string KeyValueStore::LoadRows() {
+    sqlite3_stmt* select = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM entries", -1, &select, nullptr);
+    if (rc != SQLITE_OK) {
+        // A read-only file that never had the table simply holds nothing yet.
+        if (sqlite3_db_readonly(m_db, "main") == 1 && (rc & 0xff) == SQLITE_ERROR) return {};
+        m_damaged = IsContentFailure(rc);
+        return Describe(m_db, rc);
+    }
+    int unreadable = 0;
+    std::string firstProblem;
+    // column_blob before column_bytes reads a cell's bytes unconverted, embedded NULs included.
+    auto text = [&](int col) {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(select, col));
+        const int size = sqlite3_column_bytes(select, col);
+        return bytes ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
+    };
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        // Types first: reading a cell may convert it, after which its type is no longer reported.
+        const int keyType = sqlite3_column_type(select, 0);
+        const int valueType = sqlite3_column_type(select, 2);
+        std::string key(text(0));
+        std::string kind(text(1));
+        std::string problem;
+        if (keyType != SQLITE_TEXT) {
+            problem = "a key that is not text";
+        } else if (kind == kKindString) {
+            if (valueType == SQLITE_TEXT || valueType == SQLITE_BLOB) m_values[key] = std::string(text(2));
+            else problem = "a string entry whose value is not text";
+        } else if (kind == kKindInt) {
+            sqlite3_int64 v = sqlite3_column_int64(select, 2);
+            if (valueType == SQLITE_INTEGER && v >= INT_MIN && v <= INT_MAX) m_values[key] = static_cast<int>(v);
+            else problem = "an int entry whose value is not a 32-bit integer";
+        } else if (kind == kKindFloat) {
+            std::optional<float> v;
+            if (valueType == SQLITE_TEXT) v = ParseFloat(text(2));
+            if (v) m_values[key] = *v;
+            else problem = "a float entry whose value is not float text";
+        } else {
+            problem = "unknown kind '" + kind.substr(0, 20) + "'";
+        }
+        if (!problem.empty() && unreadable++ == 0) firstProblem = "key " + ShownKey(key) + " has " + problem;
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        m_damaged = IsContentFailure(rc);
+        return Describe(m_db, rc);
+    }
+    if (unreadable > 0) {
+        Log::Error("KeyValueStore: " + std::to_string(unreadable) + " entr" + (unreadable == 1 ? "y" : "ies") +
+                   " in " + Quoted(m_file) + " could not be read and are ignored (first: " + firstProblem +
+                   "); they stay in the file until overwritten or deleted");
+    }
+    return {};
+}
+
+void KeyValueStore::CloseDatabase() {
+    for (sqlite3_stmt** stmt : {&m_upsert, &m_deleteOne, &m_deleteAll}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void KeyValueStore::MarkChanged(std::string_view key) {
+    if (m_dirty.find(key) == m_dirty.end()) m_dirty.emplace(key);
+}
+
+void KeyValueStore::SetValue(std::string_view key, Value value) {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        m_values.emplace(std::string(key), std::move(value));
+    } else {
+        // Bitwise for floats, so writing the same value again costs nothing but NaN payloads and
+        // the sign of zero still count as changes.
+        bool same = it->second.index() == value.index();
+        if (same && std::holds_alternative<float>(value)) {
+            float a = std::get<float>(it->second), b = std::get<float>(value);
+            same = std::memcmp(&a, &b, sizeof a) == 0;
+        } else if (same) {
+            same = it->second == value;
+        }
+        if (same) return;
+        it->second = std::move(value);
+    }
+    MarkChanged(key);
+}
+
+void KeyValueStore::SetString(std::string_view key, std::string value) { SetValue(key, std::move(value)); }
+void KeyValueStore::SetInt(std::string_view key, int value) { SetValue(key, value); }
+void KeyValueStore::SetFloat(std::string_view key, float value) { SetValue(key, value); }
+
+std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return std::string(defaultValue);
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : std::string(defaultValue);
+}
+
+int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return defaultValue;
+    const int* v = std::get_if<int>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+float KeyValueStore::GetFloat(std::string_view key, float defaultValue) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return defaultValue;
+    const float* v = std::get_if<float>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+
+void KeyValueStore::DeleteKey(std::string_view key) {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return;
+    m_values.erase(it);
+    MarkChanged(key);
+}
+
+void KeyValueStore::DeleteAll() {
+    m_values.clear();
+    m_dirty.clear();
+    m_clearAll = true;
+}
+
+std::string KeyValueStore::WriteChanges() {
+    auto run = [&](sqlite3_stmt* stmt) {
+        int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    };
+    if (int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return Describe(m_db, rc);
+    int rc = SQLITE_OK;
+    if (m_clearAll) rc = run(m_deleteAll);
+    for (auto key = m_dirty.begin(); rc == SQLITE_OK && key != m_dirty.end(); ++key) {
+        auto it = m_values.find(*key);
+        if (it == m_values.end()) {
+            sqlite3_bind_text(m_deleteOne, 1, key->data(), static_cast<int>(key->size()), SQLITE_STATIC);
+            rc = run(m_deleteOne);
+            continue;
+        }
+        sqlite3_bind_text(m_upsert, 1, key->data(), static_cast<int>(key->size()), SQLITE_STATIC);
+        std::string floatText;
+        if (const auto* s = std::get_if<std::string>(&it->second)) {
+            sqlite3_bind_text(m_upsert, 2, kKindString.data(), static_cast<int>(kKindString.size()), SQLITE_STATIC);
+            sqlite3_bind_text64(m_upsert, 3, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
+        } else if (const auto* i = std::get_if<int>(&it->second)) {
+            sqlite3_bind_text(m_upsert, 2, kKindInt.data(), static_cast<int>(kKindInt.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(m_upsert, 3, *i);
+        } else {
+            floatText = FloatText(std::get<float>(it->second));
+            sqlite3_bind_text(m_upsert, 2, kKindFloat.data(), static_cast<int>(kKindFloat.size()), SQLITE_STATIC);
+            sqlite3_bind_text(m_upsert, 3, floatText.data(), static_cast<int>(floatText.size()), SQLITE_STATIC);
+        }
+        rc = run(m_upsert);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return {};
+    std::string reason = Describe(m_db, rc);
+    if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return reason;
+}
+
+bool KeyValueStore::Save() {
+    if (!HasUnsavedChanges()) return true;
+    if (m_tickStarted) m_lastSaveAt = m_lastTickAt;
+    if (!m_fileBacked) {
+        m_dirty.clear();
+        m_clearAll = false;
+        return true;
+    }
+    if (!m_db) return false;  // fell back to memory; the open error already said so
+    std::string reason = WriteChanges();
+    if (!reason.empty()) {
+        const size_t changes = m_dirty.size() + (m_clearAll ? 1 : 0);
+        Log::Error("KeyValueStore: could not save " + std::to_string(changes) + " change" +
+                   (changes == 1 ? "" : "s") + " to " + Quoted(m_file) + " (" + reason +
+                   "); they stay in memory and the next save retries");
+        return false;
+    }
+    m_dirty.clear();
+    m_clearAll = false;
+    return true;
+}
+
+void KeyValueStore::Tick(double unscaledNow) {
+    if (!m_tickStarted || unscaledNow < m_lastSaveAt) {
+        // First tick, or a clock that started over: count from here.
+        m_tickStarted = true;
+        m_lastSaveAt = unscaledNow;
+    }
+    m_lastTickAt = unscaledNow;
+    if (!HasUnsavedChanges() || unscaledNow - m_lastSaveAt < m_settings.autoSaveSeconds) return;
+    Save();
+}
+
+}  // namespace engine
