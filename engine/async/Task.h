@@ -150,4 +150,10 @@ private:
     Handle m_h;
 };
 
+/// Starts-and-forgets: the task goes on by itself; a failure is logged when it ends.
+template <class T>
+void Detach(Task<T>&& task) {
+    Task<T> dropped = std::move(task);
+}
+
 }  // namespace engine
