@@ -1,31 +1,62 @@
-// The trayful executable. For now: runs an empty scene headless and prints a JSON summary.
-#include "engine/app/Engine.h"
-#include "engine/log/Log.h"
+// The trayful executable: the game in a window, headless runs for tests and automation,
+// screenshots, and the level designer's check.
+#include "LevelsCheck.h"
+#include "Session.h"
 
-#include <nlohmann/json.hpp>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <string>
 
 int main(int argc, char** argv) {
-    int frames = 60;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "run" || a == "--headless") continue;
-        if (a == "--frames" && i + 1 < argc) {
-            frames = std::atoi(argv[++i]);
-            continue;
-        }
-        std::fprintf(stderr, "trayful: unknown argument '%s'\n", a.c_str());
+    CLI::App app{"Trayful: a casual 3D matching puzzle"};
+    app.require_subcommand(0, 1);
+    trayfulapp::SessionOptions play;
+    app.add_option("--level", play.level, "Level index to open (default: the level select)")->check(CLI::NonNegativeNumber);
+    app.add_option("--data-dir", play.dataDir, "Folder of the saved progress and settings");
+    app.add_option("--trace", play.traceFile, "Write the run's trace (JSON lines) to this file");
+    app.add_option("--width", play.width, "Window width in pixels")->check(CLI::Range(200, 8192));
+    app.add_option("--height", play.height, "Window height in pixels")->check(CLI::Range(200, 8192));
+    app.add_flag("--print-startup", play.printStartup, "Print the time to the first presented frame");
+
+    trayfulapp::SessionOptions run;
+    run.headless = true;
+    CLI::App* runCmd = app.add_subcommand("run", "Run a level");
+    runCmd->add_flag("--headless", run.headless, "Run without a window (the default for run)");
+    runCmd->add_option("--level", run.level, "Level index (default 0)")->check(CLI::NonNegativeNumber);
+    runCmd->add_option("--seed", run.seed, "Seed of the random source");
+    runCmd->add_flag("--autoplay", run.autoplay, "Let the bot play through the pointer");
+    runCmd->add_option("--script", run.scriptFile, "Script of taps, waits and keys")->check(CLI::ExistingFile);
+    runCmd->add_option("--trace", run.traceFile, "Write the run's trace (JSON lines) to this file");
+    runCmd->add_option("--data-dir", run.dataDir, "Folder of the saved progress and settings");
+    runCmd->add_option("--max-seconds", run.maxSeconds, "Stop after this much game time")->check(CLI::PositiveNumber);
+
+    trayfulapp::SessionOptions shot;
+    shot.headless = true;
+    CLI::App* shotCmd = app.add_subcommand("screenshot", "Render a level in progress to a PNG");
+    shotCmd->add_option("file", shot.screenshotFile, "PNG file to write")->required();
+    shotCmd->add_option("--level", shot.level, "Level index (default 0)")->check(CLI::NonNegativeNumber);
+    shotCmd->add_option("--seed", shot.seed, "Seed of the random source");
+    shotCmd->add_option("--after", shot.screenshotAfter, "Seconds of bot play before the shot")->check(CLI::NonNegativeNumber);
+    shotCmd->add_option("--width", shot.width, "Image width in pixels")->check(CLI::Range(200, 8192));
+    shotCmd->add_option("--height", shot.height, "Image height in pixels")->check(CLI::Range(200, 8192));
+    shotCmd->add_option("--data-dir", shot.dataDir, "Folder of the saved progress and settings");
+
+    trayfulapp::LevelsCheckOptions check;
+    CLI::App* levelsCmd = app.add_subcommand("levels", "Level designer's tools");
+    CLI::App* checkCmd = levelsCmd->add_subcommand("check", "Let the bot play every level at several seeds");
+    levelsCmd->require_subcommand(1);
+    checkCmd->add_option("--seeds", check.seeds, "Seeds per level")->check(CLI::Range(1, 100));
+    checkCmd->add_option("--level", check.onlyLevel, "Check only this level")->check(CLI::NonNegativeNumber);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::fprintf(stderr, "trayful: %s\n", e.what());
         return 2;
     }
-    engine::Engine eng;
-    eng.scenes().Register("Empty", [](engine::Scene&) {});
-    eng.scenes().LoadSceneNow("Empty");
-    eng.StepFrames(frames);
-    nlohmann::ordered_json summary = {{"scene", eng.scenes().active()->name()},
-                                      {"frames", eng.time().frameCount},
-                                      {"seconds", eng.time().unscaledTime}};
-    std::printf("%s\n", summary.dump().c_str());
-    return 0;
+    if (*runCmd) return trayfulapp::RunSession(run);
+    if (*shotCmd) return trayfulapp::RunSession(shot);
+    if (*checkCmd) return trayfulapp::RunLevelsCheck(check);
+    return trayfulapp::RunSession(play);
 }

@@ -111,6 +111,19 @@ int GameObject::GetSiblingIndex() const {
     return -1;
 }
 
+bool GameObject::SetAsLastSibling() {
+    int walking = m_parent ? m_parent->m_walking : m_scene->m_walking;
+    if (walking > 0) {
+        Log::Error("GameObject '" + name + "': its parent's child list is being walked; defer the change");
+        return false;
+    }
+    auto* list = OwnerList();
+    auto it = std::find_if(list->begin(), list->end(), [&](auto& p) { return p.get() == this; });
+    if (it == list->end()) return false;
+    std::rotate(it, it + 1, list->end());
+    return true;
+}
+
 bool GameObject::IsChildOf(const GameObject& ancestor) const {
     for (const GameObject* g = this; g; g = g->m_parent)
         if (g == &ancestor) return true;

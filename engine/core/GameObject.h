@@ -96,6 +96,9 @@ public:
     /// world pose is kept. Refused (logged) when it would make a cycle or a walked list changes.
     bool SetParent(GameObject* newParent, bool worldPositionStays = true);
     int GetSiblingIndex() const;
+    /// Moves this object to the end of its parent's (or the scene root's) child list, so it is
+    /// drawn last. Refused (logged) while that list is being walked.
+    bool SetAsLastSibling();
     bool IsChildOf(const GameObject& ancestor) const;
 
     bool CompareTag(std::string_view t) const { return tag == t; }

@@ -252,3 +252,15 @@ TEST(SceneManagerTest, ReloadKeepsObjectsKeptAcrossLoads) {
     EXPECT_FALSE(eng.scenes().LoadScene("Nowhere"));
     EXPECT_TRUE(log.Contains("Nowhere"));
 }
+
+TEST_F(SceneFixture, SetAsLastSiblingMovesToTheEnd) {
+    GameObject* p = scene->CreateGameObject("P");
+    GameObject* a = p->CreateChild("A");
+    GameObject* b = p->CreateChild("B");
+    GameObject* c = p->CreateChild("C");
+    ASSERT_TRUE(a->SetAsLastSibling());
+    EXPECT_EQ(p->GetChild(0), b);
+    EXPECT_EQ(p->GetChild(1), c);
+    EXPECT_EQ(p->GetChild(2), a);
+    EXPECT_EQ(a->GetSiblingIndex(), 2);
+}

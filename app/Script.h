@@ -1,0 +1,28 @@
+#pragma once
+// Scripts for headless runs: one command a line, '#' starts a comment.
+//   tap X Y          press and release the pointer at pixel (X, Y), origin bottom-left
+//   tap-item KIND    tap the first visible item of that kind
+//   wait SECONDS     let the game run
+//   frames N         run N frames
+//   key K            press and release a key (R, Escape, 1, Space...)
+//   pause | resume   pause or resume the application
+//   screenshot FILE  write the current frame to a PNG (needs a display)
+//   quit             end the run
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trayfulapp {
+
+struct ScriptCommand {
+    enum class Kind { Tap, TapItem, Wait, Frames, Key, Pause, Resume, Screenshot, Quit } kind;
+    double x = 0, y = 0;  ///< tap position; wait seconds; frame count in x
+    std::string text;     ///< item kind, key name or file
+    int line = 0;
+};
+
+/// Parses a script; on a bad line, nullopt with "FILE:LINE: reason" in error.
+std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, const std::string& fileName,
+                                                      std::string& error);
+
+}  // namespace trayfulapp

@@ -1,0 +1,293 @@
+#include "Session.h"
+
+#include "Script.h"
+
+#include "Automation/AutoPlayer.h"
+#include "Core/Data/LevelList.h"
+#include "Core/Presenter/GameplayController.h"
+#include "Core/Presenter/LevelController.h"
+#include "Core/Presenter/PrefabLibrary.h"
+#include "Game.h"
+
+#include "engine/app/Engine.h"
+#include "engine/app/Services.h"
+#include "engine/app/StoreService.h"
+#include "engine/camera/Screen.h"
+#include "engine/input/InjectedInput.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/KeyCode.h"
+#include "engine/log/Log.h"
+#include "engine/log/Trace.h"
+#include "engine/platform/ApplicationInfo.h"
+#include "engine/platform/Random.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlInputSource.h"
+#include "engine/render/Window.h"
+#include "engine/storage/DataFolder.h"
+#include "engine/storage/KeyValueStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace trayfulapp {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "trayful: %s\n", message.c_str());
+    return 2;
+}
+
+struct RunState {
+    int matches = 0;
+    std::string result = "unfinished";
+    double endedAt = -1;
+};
+
+std::string ReadFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read script '" + path + "'";
+        return {};
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+int RunSession(const SessionOptions& o, SessionResult* out) {
+    using Clock = std::chrono::steady_clock;
+    auto processStart = Clock::now();
+
+    std::vector<ScriptCommand> script;
+    if (!o.scriptFile.empty()) {
+        std::string error;
+        std::string text = ReadFile(o.scriptFile, error);
+        if (!error.empty()) return Fail(error);
+        auto parsed = ParseScript(text, o.scriptFile, error);
+        if (!parsed) return Fail(error);
+        script = std::move(*parsed);
+    }
+    bool wantsPixels = !o.screenshotFile.empty();
+    for (auto& c : script)
+        if (c.kind == ScriptCommand::Kind::Screenshot) wantsPixels = true;
+
+    std::string folderError;
+    std::filesystem::path dataDir = engine::ResolveDataFolder(o.dataDir, &folderError);
+    if (dataDir.empty()) return Fail(folderError);
+    if (!o.traceFile.empty()) {
+        std::string error;
+        if (!engine::Trace::OpenFile(o.traceFile, &error)) return Fail(error);
+    }
+    engine::Random::Seed(o.seed);
+
+    // A window for play and for pixels; headless runs without pixels need no display at all.
+    std::shared_ptr<engine::Window> window;
+    std::unique_ptr<engine::Renderer> renderer;
+    if (!o.headless || wantsPixels) {
+        std::string error;
+        engine::WindowOptions wo;
+        wo.hidden = o.headless;
+        wo.vsync = !o.headless;
+        window = engine::Window::Open(o.width, o.height, "Trayful", &error, wo);
+        if (!window) return Fail(error);
+        auto gl = engine::GlRenderer::Create(window, &error);
+        if (!gl) return Fail(error);
+        renderer = std::move(gl);
+    } else {
+        engine::Screen::SetVirtual(1080, 1920, 420);
+    }
+
+    engine::EngineConfig config;
+    config.headless = o.headless;
+    if (!o.headless) config.clock = std::make_shared<engine::RealClock>();
+    engine::Engine eng(config);
+    engine::Renderer* rendererRaw = renderer.get();
+    engine::InstallServices(eng, std::move(renderer));
+    engine::InjectedInput* injected = nullptr;
+    if (o.headless) {
+        auto source = std::make_unique<engine::InjectedInput>();
+        injected = source.get();
+        engine::InputSystem::Find()->SetSource(std::move(source));
+    } else {
+        engine::InputSystem::Find()->SetSource(std::make_unique<engine::SdlInputSource>(window));
+    }
+    engine::InstallStore(eng, engine::KeyValueStore::OpenFile(dataDir / "trayful.sqlite"));
+
+    trayful::GameSetup setup;
+    setup.renderer = rendererRaw;
+    trayful::Game game(eng, setup);
+
+    RunState state;
+    if (!game.Start()) return Fail("the first scene could not be loaded");
+    int level = o.level >= 0 ? o.level : (o.headless ? 0 : -1);
+    if (level >= 0) {
+        trayful::LevelList* levels = trayful::LevelList::Get();
+        int count = levels ? static_cast<int>(levels->Items.size()) : 0;
+        if (level >= count)
+            return Fail("--level " + std::to_string(level) + " is past the last level (" + std::to_string(count - 1) + ")");
+        trayful::LevelController::Instance()->_currentLevelIndex = level;
+        eng.scenes().LoadScene(trayful::kGameplayScene);
+    }
+
+    if (!o.headless) {
+        // Windowed play: real time, vsync-paced frames, until the window closes or Escape quits.
+        auto first = Clock::now();
+        bool printed = false;
+        while (!engine::Application::QuitRequested()) {
+            eng.Frame();
+            if (o.printStartup && !printed) {
+                printed = true;
+                double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+                double frameMs = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+                std::printf("{\"startup_ms\":%.1f,\"first_frame_ms\":%.1f,\"gl\":\"%s\"}\n", ms, frameMs,
+                            window->glDescription().c_str());
+                std::fflush(stdout);
+            }
+        }
+        eng.NotifyQuit();
+        return 0;
+    }
+
+    // Headless: a manual clock at 60 frames a second, the bot or the script at the controls.
+    std::optional<trayful::AutoPlayer> bot;
+    if (o.autoplay || !o.screenshotFile.empty()) bot.emplace(*injected);
+    double limit = o.maxSeconds;
+    double spawnedMs = -1;
+    int taps = 0;
+    size_t next = 0;
+    double waitUntil = -1;
+    int framesLeft = 0;
+    bool quit = false;
+    auto now = [&] { return eng.time().unscaledTime; };
+    for (long frame = 0; !quit; ++frame) {
+        trayful::GameplayController* gc = trayful::GameplayController::Instance();
+        if (gc && spawnedMs < 0 && gc->currentLevel) {
+            spawnedMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+            if (limit <= 0) limit = gc->currentLevel->seconds + 15.0;
+        }
+        if (gc && gc->levelEnded() && state.endedAt < 0) state.endedAt = now();
+        if (bot) bot->Tick();
+        // Script: run commands until one needs frames to pass.
+        while (!script.empty() && next < script.size() && waitUntil < 0 && framesLeft == 0 && !quit) {
+            const ScriptCommand& c = script[next++];
+            switch (c.kind) {
+                case ScriptCommand::Kind::Tap:
+                    injected->Tap({float(c.x), float(c.y)});
+                    engine::Trace::Emit("tap", {{"x", c.x}, {"y", c.y}, {"by", "script"}});
+                    ++taps;
+                    framesLeft = 2;
+                    break;
+                case ScriptCommand::Kind::TapItem: {
+                    bool found = false;
+                    if (gc)
+                        for (auto& ref : gc->_levelObjects) {
+                            trayful::SelectItemTest* item = ref.Get();
+                            if (!item || item->gameObject().name != c.text) continue;
+                            auto* col = item->gameObject().GetComponent<engine::Collider>();
+                            if (!col || !col->enabled()) continue;
+                            if (auto at = trayful::AutoPlayer::VisiblePoint(*item)) {
+                                injected->Tap(*at);
+                                engine::Trace::Emit("tap", {{"x", at->x}, {"y", at->y}, {"by", "script"}, {"item", c.text}});
+                                ++taps;
+                                framesLeft = 2;
+                                found = true;
+                                break;
+                            }
+                        }
+                    if (!found)
+                        engine::Log::Warning(o.scriptFile + ":" + std::to_string(c.line) + ": no visible '" + c.text + "' to tap");
+                    break;
+                }
+                case ScriptCommand::Kind::Wait: waitUntil = now() + c.x; break;
+                case ScriptCommand::Kind::Frames: framesLeft = static_cast<int>(c.x); break;
+                case ScriptCommand::Kind::Key: {
+                    engine::KeyCode k = *engine::KeyFromName(c.text);
+                    injected->Press(k);
+                    injected->Release(k);
+                    framesLeft = 1;
+                    break;
+                }
+                case ScriptCommand::Kind::Pause: eng.SetPaused(true); break;
+                case ScriptCommand::Kind::Resume: eng.SetPaused(false); break;
+                case ScriptCommand::Kind::Screenshot: {
+                    std::string error;
+                    if (!rendererRaw || !rendererRaw->SaveScreenshot(c.text, &error))
+                        engine::Log::Error("screenshot '" + c.text + "': " + error);
+                    else
+                        engine::Trace::Emit("screenshot", {{"file", c.text}});
+                    break;
+                }
+                case ScriptCommand::Kind::Quit: quit = true; break;
+            }
+        }
+        if (quit) break;
+        eng.Step(kFrame);
+        if (framesLeft > 0) --framesLeft;
+        if (waitUntil >= 0 && now() + 1e-9 >= waitUntil) waitUntil = -1;
+        if (engine::Application::QuitRequested()) break;
+        bool scriptDone = script.empty() || (next >= script.size() && waitUntil < 0 && framesLeft == 0);
+        if (!o.screenshotFile.empty() && now() >= o.screenshotAfter) {
+            std::string error;
+            if (!rendererRaw->SaveScreenshot(o.screenshotFile, &error)) return Fail("screenshot: " + error);
+            break;
+        }
+        if (o.screenshotFile.empty()) {
+            // A run ends 2.5 s after the level did (the win popup shows 2 s after the win), when
+            // the script has nothing left and no bot plays, or at the time limit.
+            if (state.endedAt >= 0 && now() > state.endedAt + 2.5) break;
+            if (!bot && !script.empty() && scriptDone) break;
+            if (limit > 0 && now() > limit) break;
+        }
+    }
+    eng.NotifyQuit();
+
+    trayful::GameplayController* gc = trayful::GameplayController::Instance();
+    nlohmann::ordered_json summary = nlohmann::ordered_json::object();
+    summary["level"] = gc && gc->currentLevel ? gc->currentLevel->Index : level;
+    std::string result = "unfinished";
+    if (gc && gc->levelEnded()) result = gc->objectives().empty() ? "won" : "lost";
+    summary["result"] = result;
+    summary["seconds"] = std::round(now() * 100) / 100;
+    summary["timeLeft"] = gc ? std::round(gc->timer() * 100) / 100 : 0.0;
+    summary["taps"] = taps + (bot ? bot->taps() : 0);
+    summary["matches"] = gc ? gc->matchesMade() : 0;
+    if (gc) {
+        nlohmann::ordered_json objectives = nlohmann::ordered_json::array();
+        for (auto& ref : gc->objectivesList())
+            if (ref) objectives.push_back(ref->dataName);
+        summary["objectives"] = objectives;
+        std::map<std::string, int> perKind;
+        for (auto* kind : gc->prefabList())
+            if (kind) perKind[kind->dataName]++;
+        nlohmann::ordered_json spawned = nlohmann::ordered_json::object();
+        for (auto& [k, n] : perKind) spawned[k] = n;
+        summary["spawned"] = spawned;
+        summary["items"] = gc->prefabList().size();
+    }
+    summary["seed"] = o.seed;
+    summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
+    if (out) {
+        out->level = summary["level"].get<int>();
+        out->result = result;
+        out->seconds = summary["seconds"].get<double>();
+        out->timeLeft = summary["timeLeft"].get<double>();
+        out->taps = summary["taps"].get<int>();
+        out->matches = summary["matches"].get<int>();
+    }
+    if (!o.quiet) std::printf("%s\n", summary.dump().c_str());
+    engine::Trace::CloseFile();
+    return 0;
+}
+
+}  // namespace trayfulapp

@@ -1,0 +1,36 @@
+#pragma once
+// One run of the game: in a window, or headless with the bot or a script.
+#include <cstdint>
+#include <string>
+
+namespace trayfulapp {
+
+struct SessionOptions {
+    bool headless = false;
+    int level = -1;            ///< -1: the window opens on the first scene; headless runs play level 0
+    uint64_t seed = 1;
+    bool seedGiven = false;
+    bool autoplay = false;
+    std::string scriptFile;
+    std::string traceFile;
+    std::string dataDir;
+    bool printStartup = false;
+    int width = 540, height = 960;  ///< window size, pixels
+    double maxSeconds = 0;          ///< headless: stop after this much game time (0: the level's time + 15 s)
+    std::string screenshotFile;     ///< screenshot mode: write this PNG and stop
+    double screenshotAfter = 6;     ///< screenshot mode: seconds of play (autoplay) before the shot
+    bool quiet = false;             ///< no summary line
+};
+
+struct SessionResult {
+    int level = -1;
+    std::string result;  ///< "won", "lost" or "unfinished"
+    double seconds = 0, timeLeft = 0;
+    int taps = 0, matches = 0;
+};
+
+/// Runs the session; returns the process exit code (0 when the run completed, whatever the
+/// level's result; 2 for bad input, with a one-line error on stderr).
+int RunSession(const SessionOptions& options, SessionResult* result = nullptr);
+
+}  // namespace trayfulapp

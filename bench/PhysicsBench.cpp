@@ -1,0 +1,227 @@
+// Physics figures: a step of a heap of convex items settling in a box and once asleep, the same
+// world stepped through bare Bullet, and a pick ray into a 300-item heap.
+//
+// The heap: N convex-hull items (three kinds, 0.2 to 0.3 m across) dropped in a grid into an
+// open box whose floor grows with N, so every heap is some seven items deep. "Settling" steps are
+// those from 0.6 s to 1.6 s after the drop, when the items pile up; the scene is rebuilt (outside
+// the timing) every 50 steps. The bare-Bullet runs step the very same btDiscreteDynamicsWorld the
+// engine built, through stepSimulation alone, so the difference is what the engine adds around it.
+#include "engine/app/Engine.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/Screen.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Physics.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr double kStep = 0.02;
+constexpr int kItemLayer = 8;
+
+std::vector<Vec3> Crate(Vec3 half) {
+    std::vector<Vec3> pts;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 s(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec3 p = s * half;
+            p[axis] *= 0.7f;
+            pts.push_back(p);
+        }
+    }
+    return pts;
+}
+
+std::vector<Vec3> Gem(float r) {
+    std::vector<Vec3> pts = {{r, 0, 0}, {-r, 0, 0}, {0, r * 0.8f, 0}, {0, -r * 0.8f, 0}, {0, 0, r}, {0, 0, -r}};
+    for (int i = 0; i < 8; ++i) pts.push_back(Vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.4f : -0.4f, i & 4 ? 0.5f : -0.5f) * r);
+    return pts;
+}
+
+std::vector<Vec3> Can(float r, float h) {
+    std::vector<Vec3> pts;
+    for (int i = 0; i < 8; ++i) {
+        float a = float(i) * 6.2831853f / 8;
+        pts.push_back(Vec3(std::cos(a) * r, h / 2, std::sin(a) * r));
+        pts.push_back(Vec3(std::cos(a) * r, -h / 2, std::sin(a) * r));
+    }
+    return pts;
+}
+
+/// An engine with one scene holding the box and the heap.
+struct Heap {
+    std::unique_ptr<Engine> eng;
+    Scene* scene = nullptr;
+    PhysicsWorld* world = nullptr;
+    std::vector<Rigidbody*> items;
+    float width = 0;
+
+    explicit Heap(int n) {
+        eng = std::make_unique<Engine>();
+        eng->scenes().Register("Bench", [](Scene&) {});
+        eng->scenes().LoadSceneNow("Bench");
+        scene = eng->scenes().active();
+        if (getenv("MARGIN")) { PhysicsSettings ps; ps.hullMargin = float(atof(getenv("MARGIN"))); scene->System<PhysicsWorld>().SetSettings(ps); }
+        const float spacing = 0.4f;
+        int cols = int(std::ceil(std::sqrt(n / 7.0)));
+        width = cols * spacing;
+        const float wall = 0.2f, height = 3.f;
+        auto box = [&](const char* name, Vec3 pos, Vec3 size) {
+            GameObject* go = scene->CreateGameObject(name);
+            go->transform.localPosition = pos;
+            go->AddComponent<BoxCollider>()->size = size;
+        };
+        box("floor", {0, -wall / 2, 0}, {width + 2 * wall, wall, width + 2 * wall});
+        box("wall+x", {width / 2 + wall / 2, height / 2, 0}, {wall, height, width + 2 * wall});
+        box("wall-x", {-width / 2 - wall / 2, height / 2, 0}, {wall, height, width + 2 * wall});
+        box("wall+z", {0, height / 2, width / 2 + wall / 2}, {width, height, wall});
+        box("wall-z", {0, height / 2, -width / 2 - wall / 2}, {width, height, wall});
+        const std::vector<Vec3> kinds[] = {Crate(Vec3(0.15f, 0.1f, 0.12f)), Gem(0.13f), Can(0.1f, 0.22f)};
+        for (int i = 0; i < n; ++i) {
+            int layer = i / (cols * cols), slot = i % (cols * cols);
+            Vec3 pos((float(slot % cols) + 0.5f) * spacing - width / 2, 0.3f + float(layer) * 0.35f,
+                    (float(slot / cols) + 0.5f) * spacing - width / 2);
+            GameObject* go = scene->CreateGameObject("item" + std::to_string(i));
+            go->SetLayer(kItemLayer);
+            go->transform.localPosition = pos;
+            go->transform.localRotation = QuatFromEuler(Vec3(float(i * 37 % 360), float(i * 73 % 360), float(i * 11 % 360)));
+            go->AddComponent<MeshCollider>()->SetConvexPoints(kinds[i % 3]);
+            items.push_back(go->AddComponent<Rigidbody>());
+        }
+        world = &scene->System<PhysicsWorld>();
+        world->SyncTransforms();
+    }
+
+    void StepEngine(int steps) {
+        for (int i = 0; i < steps; ++i) world->Step(kStep);
+    }
+    /// Steps until every item sleeps (or a minute of simulated time passes); returns the steps.
+    int SettleFully() {
+        for (int i = 0; i < 3000; ++i) {
+            world->Step(kStep);
+            if (i % 10 == 0 && world->awakeBodyCount() == 0) return i + 1;
+        }
+        return 3000;
+    }
+};
+
+constexpr int kSettleStart = 30;   // 0.6 s after the drop
+constexpr int kSettleWindow = 50;  // 1 s of steps per built heap
+
+template <bool Raw>
+void StepSettling(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::unique_ptr<Heap> heap;
+    int used = kSettleWindow;
+    double awake = 0;
+    for (auto _ : state) {
+        if (used == kSettleWindow) {
+            state.PauseTiming();
+            heap.reset();
+            heap = std::make_unique<Heap>(n);
+            heap->StepEngine(kSettleStart);
+            used = 0;
+            state.ResumeTiming();
+        }
+        if constexpr (Raw) heap->world->bulletWorld().stepSimulation(btScalar(kStep), 0, btScalar(kStep));
+        else heap->world->Step(kStep);
+        ++used;
+        awake += double(heap->world->awakeBodyCount());
+    }
+    state.counters["items"] = n;
+    state.counters["awake"] = awake / double(state.iterations());
+    state.counters["manifolds"] = heap->world->bulletWorld().getDispatcher()->getNumManifolds();
+    state.counters["pairs"] = heap->world->bulletWorld().getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
+    {
+        auto* pc = heap->world->bulletWorld().getBroadphase()->getOverlappingPairCache();
+        int tight = 0;
+        for (int i = 0; i < pc->getNumOverlappingPairs(); ++i) {
+            auto& p = pc->getOverlappingPairArray()[i];
+            tight += TestAabbAgainstAabb2(p.m_pProxy0->m_aabbMin, p.m_pProxy0->m_aabbMax, p.m_pProxy1->m_aabbMin, p.m_pProxy1->m_aabbMax);
+        }
+        int touching = 0, contacts = 0;
+        auto* d = heap->world->bulletWorld().getDispatcher();
+        for (int i = 0; i < d->getNumManifolds(); ++i) { int c = d->getManifoldByIndexInternal(i)->getNumContacts(); touching += c > 0; contacts += c; }
+        state.counters["tight"] = tight; state.counters["touching"] = touching; state.counters["contacts"] = contacts;
+    }
+    heap.reset();
+}
+
+template <bool Raw>
+void StepAsleep(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Heap heap(n);
+    int steps = heap.SettleFully();
+    for (auto _ : state) {
+        if constexpr (Raw) heap.world->bulletWorld().stepSimulation(btScalar(kStep), 0, btScalar(kStep));
+        else heap.world->Step(kStep);
+    }
+    state.counters["items"] = n;
+    state.counters["awake"] = double(heap.world->awakeBodyCount());
+    state.counters["settle_s"] = steps * kStep;
+}
+
+void EngineStepSettling(benchmark::State& s) { StepSettling<false>(s); }
+void RawBulletStepSettling(benchmark::State& s) { StepSettling<true>(s); }
+void EngineStepAsleep(benchmark::State& s) { StepAsleep<false>(s); }
+void RawBulletStepAsleep(benchmark::State& s) { StepAsleep<true>(s); }
+
+BENCHMARK(EngineStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawBulletStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineStepAsleep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawBulletStepAsleep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+/// A tap on the settled heap: a ray from a camera above the box through a pixel, against the item
+/// layer, at most 50 m long, nearest hit.
+void PickRay(benchmark::State& state) {
+    Screen::SetVirtual(1080, 1920, 420);
+    Heap heap(int(state.range(0)));
+    heap.SettleFully();
+    GameObject* camGo = heap.scene->CreateGameObject("Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = Vec3(0, 9, -4);
+    camGo->transform.localRotation = QuatFromEuler(Vec3(65, 0, 0));
+    Camera* cam = camGo->AddComponent<Camera>();
+    // Pixels spread over the heap's screen area.
+    std::vector<Ray> rays;
+    for (int i = 0; i < 64; ++i) {
+        float u = float((i * 37) % 64) / 63.f - 0.5f, v = float((i * 11) % 64) / 63.f - 0.5f;
+        Vec3 target(u * heap.width * 0.9f, 0.6f, v * heap.width * 0.9f);
+        rays.push_back(cam->ScreenPointToRay(cam->WorldToScreenPoint(target)));
+    }
+    size_t i = 0, hits = 0;
+    RaycastHit hit;
+    for (auto _ : state) {
+        const Ray& r = rays[i++ & 63];
+        bool got = Physics::Raycast(r.origin, r.direction, 50.f, 1u << kItemLayer, hit);
+        hits += got;
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["hit_rate"] = double(hits) / double(state.iterations());
+    Screen::Reset();
+}
+BENCHMARK(PickRay)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+/// The fan booster's query: every item within 1 m of a point in the heap.
+void OverlapSphere(benchmark::State& state) {
+    Heap heap(int(state.range(0)));
+    heap.SettleFully();
+    size_t found = 0;
+    for (auto _ : state) {
+        auto cols = Physics::OverlapSphere(Vec3(0, 0.4f, 0), 1.f, 1u << kItemLayer);
+        found += cols.size();
+        benchmark::DoNotOptimize(cols);
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+}
+BENCHMARK(OverlapSphere)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

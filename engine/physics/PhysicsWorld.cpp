@@ -1,0 +1,579 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btTransform Pose(const Vec3& p, const Quat& q) { return btTransform(ToBt(glm::normalize(q)), ToBt(p)); }
+
+constexpr float kMaxRayLength = 100000.f;
+constexpr float kMinMass = 1e-4f;
+
+enum class Kind { Static, Kinematic, Dynamic };
+
+// True when two convex objects are surely farther apart than any contact Bullet would keep:
+// their supports along the line between their origins leave a gap wider than the contact
+// breaking distance. In a heap most broadphase pairs are neighbours that do not touch; this
+// answer costs two support queries where the narrow phase costs a full GJK.
+bool ClearlyApart(const btCollisionObject* a, const btCollisionObject* b) {
+    const btCollisionShape* sa = a->getCollisionShape();
+    const btCollisionShape* sb = b->getCollisionShape();
+    if (!sa->isConvex() || !sb->isConvex()) return false;
+    const btTransform& ta = a->getWorldTransform();
+    const btTransform& tb = b->getWorldTransform();
+    btVector3 d = tb.getOrigin() - ta.getOrigin();
+    btScalar len = d.length();
+    if (len < btScalar(1e-4)) return false;
+    d /= len;
+    auto* ca = static_cast<const btConvexShape*>(sa);
+    auto* cb = static_cast<const btConvexShape*>(sb);
+    btScalar reachA = ta(ca->localGetSupportingVertex(ta.getBasis().transpose() * d)).dot(d);
+    btScalar reachB = tb(cb->localGetSupportingVertex(tb.getBasis().transpose() * -d)).dot(d);
+    return reachB - reachA > gContactBreakingThreshold;
+}
+
+// The broadphase keeps pairs whose padded boxes overlap, several times the pairs that touch in a
+// dense heap. Pairs whose true boxes are apart, or which are clearly apart along the line between
+// them, skip the narrow phase; the contacts they held are dropped, as the narrow phase would.
+void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const btBroadphaseProxy* a = pair.m_pProxy0;
+    const btBroadphaseProxy* b = pair.m_pProxy1;
+    bool apart = !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax);
+    if (!apart) {
+        auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+        auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+        if (!oa->isActive() && !ob->isActive()) return;  // asleep together: nothing changes
+        apart = ClearlyApart(oa, ob);
+    }
+    if (apart) {
+        if (pair.m_algorithm) {
+            static thread_local btManifoldArray manifolds;
+            manifolds.resize(0);
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+}  // namespace
+
+/// One object's presence in the world: its Bullet body and the components that shape it.
+struct PhysicsEntry {
+    GameObject* go = nullptr;
+    Rigidbody* body = nullptr;              // on the same object, while simulated
+    std::vector<Collider*> colliders;       // simulated colliders, in the order they joined
+    std::vector<Collider*> shaped;          // those with a shape; child i of the compound
+    std::unique_ptr<btRigidBody> rigid;
+    std::unique_ptr<btCompoundShape> compound;
+    size_t index = 0;
+    Kind kind = Kind::Static;
+    bool dirty = true;
+    bool queued = false;
+    bool inWorld = false;
+    bool wasActive = false;
+    // What the body was built from.
+    Vec3 scale{0, 0, 0};
+    float mass = 0, drag = 0, angularDrag = 0;
+    bool gravity = true, kinematic = false;
+    // The world pose Bullet was given (static and kinematic) and the local pose last written to
+    // the object (dynamic): a difference means somebody moved the object.
+    Vec3 pos{0, 0, 0};
+    Quat rot{1, 0, 0, 0};
+    Vec3 localPos{0, 0, 0};
+    Quat localRot{1, 0, 0, 0};
+};
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
+    m_config = std::make_unique<btDefaultCollisionConfiguration>();
+    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_dispatcher->setNearCallback(&TightNearCallback);
+    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
+    m_world->setGravity(ToBt(m_settings.gravity));
+    // Sleeping and static objects keep their boxes; moved ones are updated by hand in SyncEntry.
+    m_world->setForceUpdateAllAabbs(false);
+    m_world->getSolverInfo().m_numIterations = m_settings.solverIterations;
+    gDeactivationTime = m_settings.sleepDelay;
+    m_emptyShape = std::make_unique<btCompoundShape>(false, 0);
+    m_entries.reserve(256);
+    Physics::Install(scene.engine());
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Objects moved to another scene (kept across loads) carry their components into that
+    // scene's world; everything else here is already gone with the scene's objects.
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;
+    for (auto& e : m_entries) {
+        if (&e->go->scene() == &m_scene) continue;
+        for (Collider* c : e->colliders) colliders.push_back(c);
+        if (e->body) bodies.push_back(e->body);
+    }
+    for (Collider* c : colliders) Detach(*c);
+    for (Rigidbody* b : bodies) Detach(*b);
+    for (auto& e : m_entries) Unlink(*e);
+    m_entries.clear();
+    m_dirty.clear();
+    m_byObject.clear();
+    for (Rigidbody* b : bodies) b->gameObject().scene().System<PhysicsWorld>().Attach(*b);
+    for (Collider* c : colliders) c->gameObject().scene().System<PhysicsWorld>().Attach(*c);
+}
+
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    m_settings.gravity = g;
+    m_world->setGravity(ToBt(g));
+    for (auto& e : m_entries) {
+        if (e->kind != Kind::Dynamic || !e->inWorld) continue;
+        if (e->gravity) e->rigid->setGravity(ToBt(g));
+        e->rigid->activate(true);
+    }
+}
+
+void PhysicsWorld::SetSettings(const PhysicsSettings& s) {
+    m_settings = s;
+    m_world->setGravity(ToBt(s.gravity));
+    m_world->getSolverInfo().m_numIterations = s.solverIterations;
+    gDeactivationTime = s.sleepDelay;
+    for (auto& e : m_entries) {
+        for (Collider* c : e->colliders) c->BuildShape(glm::abs(e->go->transform.lossyScale()));
+        MarkDirty(*e);
+    }
+}
+
+size_t PhysicsWorld::awakeBodyCount() const {
+    size_t n = 0;
+    for (auto& e : m_entries)
+        if (e->kind == Kind::Dynamic && e->inWorld && e->rigid->isActive()) ++n;
+    return n;
+}
+
+btRigidBody* PhysicsWorld::BodyOf(PhysicsEntry& e) { return e.rigid.get(); }
+
+PhysicsEntry& PhysicsWorld::EntryFor(GameObject& go) {
+    auto it = m_byObject.find(&go);
+    if (it != m_byObject.end()) return *it->second;
+    auto e = std::make_unique<PhysicsEntry>();
+    e->go = &go;
+    e->index = m_entries.size();
+    PhysicsEntry& ref = *e;
+    m_entries.push_back(std::move(e));
+    m_byObject.emplace(&go, &ref);
+    return ref;
+}
+
+void PhysicsWorld::MarkDirty(PhysicsEntry& e) {
+    e.dirty = true;
+    if (!e.queued) {
+        e.queued = true;
+        m_dirty.push_back(&e);
+    }
+}
+
+void PhysicsWorld::EnsureBuilt(PhysicsEntry& e) {
+    if (e.dirty) Rebuild(e);
+    else SyncEntry(e);
+}
+
+void PhysicsWorld::Attach(Collider& c) {
+    PhysicsEntry& e = EntryFor(c.gameObject());
+    c.link().world = this;
+    c.link().entry = &e;
+    e.colliders.push_back(&c);
+    MarkDirty(e);
+}
+
+void PhysicsWorld::Detach(Collider& c) {
+    PhysicsEntry* e = c.link().entry;
+    c.link().Reset();
+    if (!e) return;
+    Unlink(*e);
+    std::erase(e->colliders, &c);
+    std::erase(e->shaped, &c);
+    MarkDirty(*e);
+    RemoveEntryIfEmpty(*e);
+}
+
+void PhysicsWorld::Attach(Rigidbody& b) {
+    PhysicsEntry& e = EntryFor(b.gameObject());
+    if (e.body && e.body != &b) {
+        Log::Warning("'" + b.gameObject().name + "' has a second Rigidbody; only the first is simulated");
+        return;
+    }
+    b.link().world = this;
+    b.link().entry = &e;
+    e.body = &b;
+    MarkDirty(e);
+}
+
+void PhysicsWorld::Detach(Rigidbody& b) {
+    PhysicsEntry* e = b.link().entry;
+    b.link().Reset();
+    if (!e) return;
+    if (e->kind == Kind::Dynamic && e->rigid) {
+        // Kept for when the body is simulated again.
+        b.pendingVelocity = FromBt(e->rigid->getLinearVelocity());
+        b.pendingAngularVelocity = FromBt(e->rigid->getAngularVelocity());
+    }
+    Unlink(*e);
+    if (e->body == &b) e->body = nullptr;
+    MarkDirty(*e);
+    RemoveEntryIfEmpty(*e);
+}
+
+void PhysicsWorld::RemoveEntryIfEmpty(PhysicsEntry& e) {
+    if (!e.colliders.empty() || e.body) return;
+    Unlink(e);
+    if (e.queued) std::erase(m_dirty, &e);
+    m_byObject.erase(e.go);
+    size_t i = e.index;
+    if (i + 1 != m_entries.size()) {
+        std::swap(m_entries[i], m_entries.back());
+        m_entries[i]->index = i;
+    }
+    m_entries.pop_back();  // frees e
+}
+
+void PhysicsWorld::Unlink(PhysicsEntry& e) {
+    if (!e.rigid) return;
+    if (e.inWorld) {
+        btVector3 lo, hi;
+        e.rigid->getAabb(lo, hi);
+        m_world->removeRigidBody(e.rigid.get());
+        e.inWorld = false;
+        // Whatever rested on it has lost its support.
+        if (e.kind != Kind::Dynamic && !e.shaped.empty()) WakeInBox(FromBt(lo), FromBt(hi));
+    }
+    // The compound refers to the colliders' shapes, which may be about to go.
+    e.rigid->setCollisionShape(m_emptyShape.get());
+    e.compound.reset();
+}
+
+void PhysicsWorld::WakeInBox(const Vec3& lo, const Vec3& hi) {
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!co->isStaticOrKinematicObject()) co->activate(true);
+            return true;
+        }
+    } waker;
+    Vec3 pad(0.01f);
+    m_broadphase->aabbTest(ToBt(lo - pad), ToBt(hi + pad), waker);
+}
+
+void PhysicsWorld::Rebuild(PhysicsEntry& e) {
+    Unlink(e);
+    e.dirty = false;
+    Transform& t = e.go->transform;
+    e.scale = t.lossyScale();
+    Vec3 absScale = glm::abs(e.scale);
+    e.shaped.clear();
+    for (Collider* c : e.colliders) {
+        if (c->ShapeOutdated(absScale)) c->BuildShape(absScale);
+        if (c->shape()) e.shaped.push_back(c);
+    }
+    if (e.shaped.empty() && !e.body) return;  // nothing to simulate (e.g. a hull with too few points)
+
+    btCollisionShape* shape = m_emptyShape.get();
+    if (e.shaped.size() == 1 && e.shaped[0]->ShapeOffset() == Vec3(0)) {
+        shape = e.shaped[0]->shape();
+    } else if (!e.shaped.empty()) {
+        e.compound = std::make_unique<btCompoundShape>(e.shaped.size() > 8, int(e.shaped.size()));
+        for (Collider* c : e.shaped) {
+            btTransform local(btQuaternion::getIdentity(), ToBt(c->ShapeOffset()));
+            e.compound->addChildShape(local, c->shape());
+        }
+        shape = e.compound.get();
+    }
+
+    Kind previous = e.kind;
+    bool fresh = !e.rigid;
+    if (fresh) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+        e.rigid = std::make_unique<btRigidBody>(info);
+        e.rigid->setUserPointer(&e);
+    } else {
+        e.rigid->setCollisionShape(shape);
+    }
+    btRigidBody& rb = *e.rigid;
+
+    e.pos = t.position();
+    e.rot = t.rotation();
+    e.localPos = t.localPosition;
+    e.localRot = t.localRotation;
+    btTransform pose = Pose(e.pos, e.rot);
+    rb.setWorldTransform(pose);
+    rb.setInterpolationWorldTransform(pose);
+
+    const Collider* material = e.shaped.empty() ? nullptr : e.shaped.front();
+    rb.setFriction(material ? material->friction : 0.5f);
+    rb.setRestitution(material ? material->bounciness : 0.f);
+
+    e.kind = !e.body ? Kind::Static : e.body->isKinematic ? Kind::Kinematic : Kind::Dynamic;
+    int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    int bodyFlags = rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY;
+    if (e.kind == Kind::Dynamic) {
+        const Rigidbody& b = *e.body;
+        float mass = std::max(kMinMass, b.mass);
+        btVector3 inertia(0, 0, 0);
+        if (shape != m_emptyShape.get()) shape->calculateLocalInertia(mass, inertia);
+        if (inertia.isZero()) inertia.setValue(0.004f * mass, 0.004f * mass, 0.004f * mass);
+        rb.setCollisionFlags(flags);
+        rb.setMassProps(mass, inertia);
+        rb.updateInertiaTensor();
+        // drag shrinks speed by 1/(1 + drag * dt) per step; Bullet multiplies by (1 - damping)^dt.
+        double dt = m_lastDt > 0 ? m_lastDt : 0.02;
+        auto damping = [dt](float d) {
+            return d <= 0 ? 0.f : float(std::clamp(1.0 - std::pow(1.0 + double(d) * dt, -1.0 / dt), 0.0, 1.0));
+        };
+        rb.setDamping(damping(b.drag), damping(b.angularDrag));
+        rb.setSleepingThresholds(m_settings.sleepLinearVelocity, m_settings.sleepAngularVelocity);
+        if (!b.useGravity) bodyFlags |= BT_DISABLE_WORLD_GRAVITY;
+        rb.setFlags(bodyFlags);
+        if (fresh || previous != Kind::Dynamic) {
+            // A body that starts (or restarts) being dynamic takes the velocity its component holds.
+            rb.setLinearVelocity(ToBt(e.body->pendingVelocity));
+            rb.setAngularVelocity(ToBt(e.body->pendingAngularVelocity));
+            e.body->pendingVelocity = Vec3(0);
+            e.body->pendingAngularVelocity = Vec3(0);
+        }
+        rb.forceActivationState(ACTIVE_TAG);
+        rb.setDeactivationTime(0);
+        e.mass = b.mass;
+        e.drag = b.drag;
+        e.angularDrag = b.angularDrag;
+        e.gravity = b.useGravity;
+        e.kinematic = false;
+    } else {
+        rb.setMassProps(0, btVector3(0, 0, 0));
+        rb.updateInertiaTensor();
+        rb.setLinearVelocity(btVector3(0, 0, 0));
+        rb.setAngularVelocity(btVector3(0, 0, 0));
+        rb.setFlags(bodyFlags);
+        if (e.kind == Kind::Kinematic) {
+            rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+            rb.forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            rb.setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+        }
+        if (e.body) {
+            e.mass = e.body->mass;
+            e.drag = e.body->drag;
+            e.angularDrag = e.body->angularDrag;
+            e.gravity = e.body->useGravity;
+            e.kinematic = true;
+        }
+    }
+    e.wasActive = e.kind == Kind::Dynamic;
+
+    if (e.shaped.empty()) m_world->addRigidBody(&rb, 0, 0);  // a body with no enabled collider touches nothing
+    else m_world->addRigidBody(&rb);
+    if (e.kind == Kind::Dynamic && !e.gravity) rb.setGravity(btVector3(0, 0, 0));
+    e.inWorld = true;
+
+    if (e.kind != Kind::Dynamic && !e.shaped.empty()) {
+        btVector3 lo, hi;
+        rb.getAabb(lo, hi);
+        WakeInBox(FromBt(lo), FromBt(hi));
+    }
+}
+
+void PhysicsWorld::SyncEntry(PhysicsEntry& e) {
+    Transform& t = e.go->transform;
+    Vec3 scale = t.lossyScale();
+    bool rebuild = scale != e.scale;
+    if (!rebuild) {
+        Vec3 absScale = glm::abs(scale);
+        for (Collider* c : e.colliders)
+            if (c->ShapeOutdated(absScale)) {
+                rebuild = true;
+                break;
+            }
+    }
+    if (!rebuild && e.body) {
+        const Rigidbody& b = *e.body;
+        rebuild = b.isKinematic != e.kinematic || b.mass != e.mass || b.drag != e.drag || b.angularDrag != e.angularDrag ||
+                b.useGravity != e.gravity;
+    }
+    if (rebuild) {
+        Rebuild(e);
+        return;
+    }
+    if (!e.inWorld) return;
+    btRigidBody& rb = *e.rigid;
+    if (e.kind == Kind::Dynamic) {
+        if (t.localPosition == e.localPos && t.localRotation == e.localRot) return;
+        // Moved by hand: teleport, keeping the velocity.
+        e.localPos = t.localPosition;
+        e.localRot = t.localRotation;
+        btTransform pose = Pose(t.position(), t.rotation());
+        rb.setWorldTransform(pose);
+        rb.setInterpolationWorldTransform(pose);
+        rb.activate(true);
+        m_world->updateSingleAabb(&rb);
+        return;
+    }
+    Vec3 p = t.position();
+    Quat q = t.rotation();
+    if (p == e.pos && q == e.rot) return;
+    e.pos = p;
+    e.rot = q;
+    btVector3 lo0, hi0;
+    rb.getAabb(lo0, hi0);
+    rb.setWorldTransform(Pose(p, q));
+    m_world->updateSingleAabb(&rb);
+    if (e.kind == Kind::Static && !e.shaped.empty()) {
+        // Bodies asleep against a moved static collider must notice it.
+        btVector3 lo1, hi1;
+        rb.getAabb(lo1, hi1);
+        WakeInBox(glm::min(FromBt(lo0), FromBt(lo1)), glm::max(FromBt(hi0), FromBt(hi1)));
+    }
+}
+
+void PhysicsWorld::SyncTransforms() {
+    if (!m_dirty.empty()) {
+        std::vector<PhysicsEntry*> dirty;
+        dirty.swap(m_dirty);
+        for (PhysicsEntry* e : dirty) e->queued = false;
+        for (PhysicsEntry* e : dirty)
+            if (e->dirty) Rebuild(*e);
+    }
+    for (size_t i = 0; i < m_entries.size(); ++i) SyncEntry(*m_entries[i]);
+}
+
+void PhysicsWorld::WriteBack() {
+    for (auto& up : m_entries) {
+        PhysicsEntry& e = *up;
+        if (e.kind != Kind::Dynamic || !e.inWorld) continue;
+        bool active = e.rigid->isActive();
+        // The step that puts a body to sleep still moved it: write that one too.
+        if (active || e.wasActive) {
+            const btTransform& w = e.rigid->getWorldTransform();
+            Transform& t = e.go->transform;
+            t.SetPosition(FromBt(w.getOrigin()));
+            t.SetRotation(FromBt(w.getRotation()));
+            e.localPos = t.localPosition;
+            e.localRot = t.localRotation;
+        }
+        e.wasActive = active;
+    }
+}
+
+void PhysicsWorld::Step(double dt) {
+    if (!(dt > 0)) return;
+    m_lastDt = dt;
+    SyncTransforms();
+    m_world->stepSimulation(btScalar(dt), 0, btScalar(dt));
+    WriteBack();
+}
+
+namespace {
+struct PickCallback : btCollisionWorld::ClosestRayResultCallback {
+    uint32_t mask;
+    int child = -1;
+    PickCallback(const btVector3& from, const btVector3& to, uint32_t m) : ClosestRayResultCallback(from, to), mask(m) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* e = static_cast<const PhysicsEntry*>(co->getUserPointer());
+        return e && !e->shaped.empty() && (e->go->LayerBit() & mask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        // Compounds report which child was hit; a single shape is child 0.
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const btVector3& c, btScalar r) {
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            btScalar R = static_cast<const btSphereShape*>(shape)->getRadius();
+            return (c - pose.getOrigin()).length2() <= (r + R) * (r + R);
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            btVector3 local = pose.invXform(c);
+            btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+            btVector3 nearest(std::clamp(local.x(), -half.x(), half.x()), std::clamp(local.y(), -half.y(), half.y()),
+                    std::clamp(local.z(), -half.z(), half.z()));
+            return (local - nearest).length2() <= r * r;
+        }
+        default: {
+            if (!shape->isConvex()) return false;
+            auto* convex = static_cast<const btConvexShape*>(shape);
+            // Distance between the hull's core and the sphere's centre (margins left out); the
+            // surface lies one margin further out.
+            btSphereShape point(r);
+            btGjkEpaSolver2::sResults res;
+            btTransform at(btQuaternion::getIdentity(), c);
+            if (!btGjkEpaSolver2::Distance(convex, pose, &point, at, c - pose.getOrigin(), res))
+                return res.status == btGjkEpaSolver2::sResults::Penetrating;
+            return res.distance <= r + convex->getMargin();
+        }
+    }
+}
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit) {
+    float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance > 0) || layerMask == 0) return false;
+    SyncTransforms();
+    float dist = std::min(maxDistance, kMaxRayLength);
+    Vec3 dir = direction / len;
+    btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
+    PickCallback cb(from, to, layerMask);
+    m_world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    auto* e = static_cast<PhysicsEntry*>(cb.m_collisionObject->getUserPointer());
+    size_t child = e->compound ? size_t(std::max(0, cb.child)) : 0;
+    if (child >= e->shaped.size()) child = 0;
+    hit.collider = e->shaped[child];
+    hit.gameObject = e->go;
+    hit.point = FromBt(cb.m_hitPointWorld);
+    btVector3 n = cb.m_hitNormalWorld;
+    hit.normal = n.length2() > 0 ? FromBt(n.normalized()) : -dir;
+    hit.distance = cb.m_closestHitFraction * dist;
+    hit.rigidbody = e->kind == Kind::Static ? nullptr : e->body;
+    return true;
+}
+
+void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask, std::vector<Collider*>& out) {
+    if (!(radius >= 0) || layerMask == 0) return;
+    SyncTransforms();
+    struct Gather : btBroadphaseAabbCallback {
+        std::vector<btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* proxy) override {
+            found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    } gather;
+    m_broadphase->aabbTest(ToBt(center - Vec3(radius)), ToBt(center + Vec3(radius)), gather);
+    btVector3 c = ToBt(center);
+    for (btCollisionObject* co : gather.found) {
+        auto* e = static_cast<PhysicsEntry*>(co->getUserPointer());
+        if (!e || e->shaped.empty() || (e->go->LayerBit() & layerMask) == 0) continue;
+        const btTransform& pose = co->getWorldTransform();
+        for (size_t i = 0; i < e->shaped.size(); ++i) {
+            Collider* col = e->shaped[i];
+            btTransform wt = e->compound ? pose * e->compound->getChildTransform(int(i)) : pose;
+            if (SphereTouches(col->shape(), wt, c, radius)) out.push_back(col);
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,905 @@
+#include "engine/render/GlRenderer.h"
+
+#include "engine/app/Engine.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/Screen.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/render/Font.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderList.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Window.h"
+#include "engine/ui/UiDrawList.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+namespace engine {
+namespace {
+
+std::atomic<uint64_t> g_nextRendererId{1};
+
+// GL names whose CPU owners went away; deleted at the start of the next frame, while the
+// renderer's context is current.
+struct Graveyard {
+    std::vector<GLuint> buffers, arrays, textures;
+    // Everything made for meshes and textures and not yet deleted, so a renderer that goes away
+    // first can free the copies its meshes and textures still hold.
+    std::unordered_set<GLuint> liveBuffers, liveArrays, liveTextures;
+};
+
+struct GlMesh final : GpuResource {
+    uint64_t owner = 0, ver = 0;
+    std::weak_ptr<Graveyard> grave;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    uint64_t ownerId() const override { return owner; }
+    uint64_t version() const override { return ver; }
+    ~GlMesh() override {
+        if (auto g = grave.lock()) {
+            g->arrays.push_back(vao);
+            g->buffers.push_back(vbo);
+            g->buffers.push_back(ibo);
+        }
+    }
+};
+
+struct GlTexture final : GpuResource {
+    uint64_t owner = 0, ver = 0;
+    std::weak_ptr<Graveyard> grave;
+    GLuint name = 0;
+    int width = 0, height = 0;
+    uint64_t ownerId() const override { return owner; }
+    uint64_t version() const override { return ver; }
+    ~GlTexture() override {
+        if (auto g = grave.lock()) g->textures.push_back(name);
+    }
+};
+
+// A colour + depth target, multisampled when samples > 0, with a single-sampled colour texture
+// that the multisampled image is resolved into (and read back from).
+struct Target {
+    int width = 0, height = 0, samples = 0;
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    GLuint fbo = 0, color = 0, depth = 0;
+
+    GLuint drawFbo() const { return samples > 0 ? msaaFbo : fbo; }
+
+    void Destroy() {
+        if (msaaFbo) glDeleteFramebuffers(1, &msaaFbo);
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        GLuint rbs[3] = {msaaColor, msaaDepth, depth};
+        for (GLuint rb : rbs)
+            if (rb) glDeleteRenderbuffers(1, &rb);
+        if (color) glDeleteTextures(1, &color);
+        *this = Target{};
+    }
+
+    bool Create(int w, int h, int wantSamples, std::string* error) {
+        Destroy();
+        width = w;
+        height = h;
+        glGenTextures(1, &color);
+        glBindTexture(GL_TEXTURE_2D, color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            if (error) *error = "renderer: cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " framebuffer";
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            Destroy();
+            return false;
+        }
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        int s = std::min(wantSamples, int(maxSamples));
+        if (s > 1) {
+            glGenRenderbuffers(1, &msaaColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+            glGenRenderbuffers(1, &msaaDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
+            glGenFramebuffers(1, &msaaFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                samples = s;
+            } else {  // no multisampling here: draw straight into the single-sampled target
+                glDeleteFramebuffers(1, &msaaFbo);
+                glDeleteRenderbuffers(1, &msaaColor);
+                glDeleteRenderbuffers(1, &msaaDepth);
+                msaaFbo = msaaColor = msaaDepth = 0;
+            }
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return true;
+    }
+
+    void Resolve() const {
+        if (samples == 0) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // Pixels of the resolved image, first row at the top.
+    PixelImage Read() const {
+        PixelImage img;
+        if (!fbo) return img;
+        img.width = width;
+        img.height = height;
+        img.rgba.resize(size_t(width) * size_t(height) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<uint8_t> bottomUp(img.rgba.size());
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        const size_t row = size_t(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::copy_n(bottomUp.data() + size_t(height - 1 - y) * row, row, img.rgba.data() + size_t(y) * row);
+        return img;
+    }
+};
+
+constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = transpose(inverse(mat3(aModel))) * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProj * world;
+}
+)";
+
+// Lighting happens in linear space: colours are decoded from sRGB and encoded again on output.
+constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform int uMode;          // 0 lit, 1 unlit, 2 transparent
+uniform vec3 uLightDir;     // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uEye;
+uniform vec3 uViewForward;
+uniform int uOrthographic;
+uniform float uSpecular;
+uniform float uShininess;
+uniform float uRim;
+out vec4 oColor;
+void main() {
+    vec4 base = uColor * texture(uTexture, vUv);
+    if (uMode == 1) { oColor = base; return; }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 v = uOrthographic == 1 ? -uViewForward : normalize(uEye - vWorld);
+    vec3 l = normalize(-uLightDir);
+    vec3 albedo = pow(max(base.rgb, vec3(0.0)), vec3(2.2));
+    float diffuse = max(dot(n, l), 0.0);
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+    vec3 h = normalize(l + v);
+    float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
+    float fresnel = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0);
+    vec3 color = albedo * (ambient + uLightColor * diffuse) + uLightColor * spec + uSky * (fresnel * uRim);
+    float alpha = 1.0;
+    if (uMode == 2) alpha = clamp(base.a + fresnel * 0.3 * base.a + spec, 0.0, 1.0);
+    oColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), alpha);
+}
+)";
+
+constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 oColor;
+void main() { oColor = vColor * texture(uTexture, vUv); }
+)";
+
+GLuint CompileProgram(const char* vs, const char* fs, const char* what, std::string* error) {
+    auto compile = [&](GLenum kind, const char* src) -> GLuint {
+        GLuint s = glCreateShader(kind);
+        glShaderSource(s, 1, &src, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetShaderInfoLog(s, sizeof log, nullptr, log);
+            if (error) *error = std::string("renderer: the ") + what + " shader does not compile: " + log;
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    GLuint v = compile(GL_VERTEX_SHADER, vs);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string("renderer: the ") + what + " shader does not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct UiVertex {
+    float x, y, u, v, r, g, b, a;
+};
+
+struct UiRun {
+    const Texture* texture;
+    GLint first;
+    GLsizei count;
+};
+
+// Uniform locations of the mesh program.
+struct MeshUniforms {
+    GLint viewProj, color, texture, mode, lightDir, lightColor, sky, ground, eye, viewForward, orthographic, specular, shininess, rim;
+};
+
+struct View {
+    Mat4 viewProj{1};
+    Vec3 eye{0};
+    Vec3 forward{0, 0, -1};
+    bool orthographic = false;
+    bool mirrored = false;  // the view flips handedness, so outward faces wind clockwise on screen
+};
+
+}  // namespace
+
+Vec4 PixelImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Vec4(0);
+    const uint8_t* p = rgba.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4;
+    return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+}
+
+struct GlRenderer::Impl {
+    std::shared_ptr<Window> window;
+    GlRendererOptions options;
+    uint64_t id = g_nextRendererId++;
+    std::shared_ptr<Graveyard> grave = std::make_shared<Graveyard>();
+    GLuint meshProgram = 0, uiProgram = 0;
+    MeshUniforms mu{};
+    GLint uiScreen = -1, uiTexture = -1;
+    GLuint instanceVbo = 0, uiVao = 0, uiVbo = 0;
+    Target frame;
+    int overrideWidth = 0, overrideHeight = 0;
+    bool haveFrame = false;
+    FrameStats stats;
+    std::shared_ptr<Texture> white = Texture::Solid(1, 1, Vec4(1));
+    RenderList list;
+    std::vector<float> instanceData;
+    std::vector<UiVertex> uiVertices;
+    std::vector<UiRun> uiRuns;
+    std::vector<GlyphQuad> glyphs;
+    bool warnedNoFont = false;
+    bool warnedGlError = false;
+
+    ~Impl() {
+        if (!window) return;
+        window->MakeCurrent();
+        frame.Destroy();
+        if (meshProgram) glDeleteProgram(meshProgram);
+        if (uiProgram) glDeleteProgram(uiProgram);
+        if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+        if (uiVbo) glDeleteBuffers(1, &uiVbo);
+        if (uiVao) glDeleteVertexArrays(1, &uiVao);
+        // Meshes and textures that outlive the renderer keep copies that point at a dead
+        // graveyard: delete their names here, while the context is still current.
+        Bury();
+        std::vector<GLuint> b(grave->liveBuffers.begin(), grave->liveBuffers.end());
+        std::vector<GLuint> a(grave->liveArrays.begin(), grave->liveArrays.end());
+        std::vector<GLuint> t(grave->liveTextures.begin(), grave->liveTextures.end());
+        if (!b.empty()) glDeleteBuffers(GLsizei(b.size()), b.data());
+        if (!a.empty()) glDeleteVertexArrays(GLsizei(a.size()), a.data());
+        if (!t.empty()) glDeleteTextures(GLsizei(t.size()), t.data());
+        grave.reset();
+    }
+
+    void Bury() {
+        Graveyard& g = *grave;
+        for (GLuint n : g.buffers) g.liveBuffers.erase(n);
+        for (GLuint n : g.arrays) g.liveArrays.erase(n);
+        for (GLuint n : g.textures) g.liveTextures.erase(n);
+        if (!g.buffers.empty()) glDeleteBuffers(GLsizei(g.buffers.size()), g.buffers.data());
+        if (!g.arrays.empty()) glDeleteVertexArrays(GLsizei(g.arrays.size()), g.arrays.data());
+        if (!g.textures.empty()) glDeleteTextures(GLsizei(g.textures.size()), g.textures.data());
+        g.buffers.clear();
+        g.arrays.clear();
+        g.textures.clear();
+    }
+
+    GlMesh* Upload(const Mesh& mesh) {
+        auto* gm = dynamic_cast<GlMesh*>(mesh.gpu());
+        if (gm && gm->owner == id && gm->ver == mesh.version()) return gm;
+        auto fresh = std::make_unique<GlMesh>();
+        fresh->owner = id;
+        fresh->ver = mesh.version();
+        fresh->grave = grave;
+        std::vector<float> interleaved;
+        interleaved.reserve(mesh.vertexCount() * 8);
+        for (size_t i = 0; i < mesh.vertexCount(); ++i) {
+            const Vec3& p = mesh.positions()[i];
+            const Vec3& n = mesh.normals()[i];
+            const Vec2& t = mesh.uvs()[i];
+            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+        }
+        glGenVertexArrays(1, &fresh->vao);
+        glBindVertexArray(fresh->vao);
+        glGenBuffers(1, &fresh->vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, fresh->vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        for (GLuint c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(3 + c);
+            glVertexAttribDivisor(3 + c, 1);
+        }
+        glGenBuffers(1, &fresh->ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fresh->ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices().size() * sizeof(uint32_t)), mesh.indices().data(), GL_STATIC_DRAW);
+        fresh->indexCount = GLsizei(mesh.indices().size());
+        glBindVertexArray(0);
+        grave->liveArrays.insert(fresh->vao);
+        grave->liveBuffers.insert({fresh->vbo, fresh->ibo});
+        GlMesh* raw = fresh.get();
+        mesh.SetGpu(std::move(fresh));
+        return raw;
+    }
+
+    GLuint Upload(const Texture& tex) {
+        auto* gt = dynamic_cast<GlTexture*>(tex.gpu());
+        if (gt && gt->owner == id && gt->ver == tex.version()) return gt->name;
+        if (gt && gt->owner == id && gt->width == tex.width() && gt->height == tex.height()) {
+            // Same size, new pixels (a font page that gained glyphs): refill in place.
+            glBindTexture(GL_TEXTURE_2D, gt->name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            bool alpha = tex.format() == TextureFormat::Alpha8;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex.width(), tex.height(), alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
+                            tex.pixels().data());
+            if (tex.mipmaps && !alpha) glGenerateMipmap(GL_TEXTURE_2D);
+            gt->ver = tex.version();
+            return gt->name;
+        }
+        auto fresh = std::make_unique<GlTexture>();
+        fresh->owner = id;
+        fresh->ver = tex.version();
+        fresh->grave = grave;
+        fresh->width = tex.width();
+        fresh->height = tex.height();
+        glGenTextures(1, &fresh->name);
+        glBindTexture(GL_TEXTURE_2D, fresh->name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const bool alpha = tex.format() == TextureFormat::Alpha8;
+        if (alpha) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex.width(), tex.height(), 0, GL_RED, GL_UNSIGNED_BYTE, tex.pixels().data());
+            const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.pixels().data());
+        }
+        const bool mips = tex.mipmaps && !alpha && tex.smooth;
+        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, !tex.smooth ? GL_NEAREST : mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tex.smooth ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        GLuint name = fresh->name;
+        grave->liveTextures.insert(name);
+        tex.SetGpu(std::move(fresh));
+        return name;
+    }
+
+    void SetLighting(const LightSettings& light, Vec3 direction, const View& view) {
+        Vec3 c = light.color * light.intensity;
+        glUniform3f(mu.lightDir, direction.x, direction.y, direction.z);
+        glUniform3f(mu.lightColor, c.x, c.y, c.z);
+        glUniform3f(mu.sky, light.skyAmbient.x, light.skyAmbient.y, light.skyAmbient.z);
+        glUniform3f(mu.ground, light.groundAmbient.x, light.groundAmbient.y, light.groundAmbient.z);
+        glUniform1f(mu.rim, light.rim);
+        glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &view.viewProj[0][0]);
+        glUniform3f(mu.eye, view.eye.x, view.eye.y, view.eye.z);
+        glUniform3f(mu.viewForward, view.forward.x, view.forward.y, view.forward.z);
+        glUniform1i(mu.orthographic, view.orthographic ? 1 : 0);
+    }
+
+    void SetMaterial(const Material& m) {
+        glUniform4f(mu.color, m.color.x, m.color.y, m.color.z, m.color.w);
+        glUniform1i(mu.mode, m.shader == ShaderKind::Lit ? 0 : m.shader == ShaderKind::Unlit ? 1 : 2);
+        glUniform1f(mu.specular, m.specular);
+        glUniform1f(mu.shininess, std::max(m.shininess, 1.0f));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, Upload(m.texture ? *m.texture : *white));
+    }
+
+    // One instanced draw of a group whose model matrices start at `firstInstance` in the frame's
+    // instance buffer.
+    void DrawGroup(const engine::DrawGroup& g, size_t firstInstance, bool viewMirrored) {
+        GlMesh* gm = Upload(*g.mesh);
+        glBindVertexArray(gm->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                  reinterpret_cast<void*>(firstInstance * sizeof(Mat4) + c * sizeof(Vec4)));
+        glFrontFace(viewMirrored != g.mirrored ? GL_CW : GL_CCW);
+        glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(g.models.size()));
+        ++stats.drawCalls;
+        stats.instances += int(g.models.size());
+        stats.triangles += int(g.mesh->triangleCount() * g.models.size());
+    }
+
+    void UploadInstances(const std::vector<const engine::DrawGroup*>& groups) {
+        instanceData.clear();
+        for (const auto* g : groups)
+            for (const Mat4& m : g->models) instanceData.insert(instanceData.end(), &m[0][0], &m[0][0] + 16);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(), GL_STREAM_DRAW);
+    }
+
+    void DrawScene(const LightSettings& light, Vec3 lightDir, const View& view) {
+        std::vector<const engine::DrawGroup*> groups;
+        for (const auto& g : list.opaque()) groups.push_back(&g);
+        for (const auto& g : list.transparent()) groups.push_back(&g);
+        if (groups.empty()) return;
+        UploadInstances(groups);
+        glUseProgram(meshProgram);
+        glUniform1i(mu.texture, 0);
+        SetLighting(light, lightDir, view);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
+        size_t first = 0;
+        const Material* bound = nullptr;
+        for (const auto& g : list.opaque()) {
+            if (g.material != bound) SetMaterial(*g.material);
+            bound = g.material;
+            DrawGroup(g, first, view.mirrored);
+            first += g.models.size();
+        }
+        if (!list.transparent().empty()) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            for (const auto& g : list.transparent()) {
+                SetMaterial(*g.material);
+                // Inner walls first, then the outer ones over them.
+                glCullFace(GL_FRONT);
+                DrawGroup(g, first, view.mirrored);
+                glCullFace(GL_BACK);
+                DrawGroup(g, first, view.mirrored);
+                stats.instances -= int(g.models.size());  // two passes, one set of instances
+                first += g.models.size();
+            }
+        }
+    }
+
+    void Quad(Vec2 bl, Vec2 tr, Vec2 uvTopLeft, Vec2 uvBottomRight, Vec4 c, float cosA, float sinA, Vec2 pivot, bool rotate) {
+        auto vert = [&](float x, float y, float u, float v) {
+            Vec2 p(x, y);
+            if (rotate) {
+                Vec2 d = p - pivot;
+                p = pivot + Vec2(d.x * cosA - d.y * sinA, d.x * sinA + d.y * cosA);
+            }
+            uiVertices.push_back({p.x, p.y, u, v, c.x, c.y, c.z, c.w});
+        };
+        vert(bl.x, bl.y, uvTopLeft.x, uvBottomRight.y);
+        vert(tr.x, bl.y, uvBottomRight.x, uvBottomRight.y);
+        vert(tr.x, tr.y, uvBottomRight.x, uvTopLeft.y);
+        vert(bl.x, bl.y, uvTopLeft.x, uvBottomRight.y);
+        vert(tr.x, tr.y, uvBottomRight.x, uvTopLeft.y);
+        vert(bl.x, tr.y, uvTopLeft.x, uvTopLeft.y);
+    }
+
+    void Append(const Texture* tex, size_t firstVertex) {
+        GLsizei count = GLsizei(uiVertices.size() - firstVertex);
+        if (count == 0) return;
+        if (!uiRuns.empty() && uiRuns.back().texture == tex && size_t(uiRuns.back().first + uiRuns.back().count) == firstVertex) {
+            uiRuns.back().count += count;
+        } else {
+            uiRuns.push_back({tex, GLint(firstVertex), count});
+        }
+    }
+
+    void BuildUi(const UiDrawList& ui) {
+        uiVertices.clear();
+        uiRuns.clear();
+        std::shared_ptr<Font> font = Font::Default();
+        for (const UiDrawCommand& c : ui.commands()) {
+            if (!UiCommandDraws(c)) continue;
+            const float rad = glm::radians(c.rotationDegrees);
+            const bool rotate = c.rotationDegrees != 0;
+            const float cosA = std::cos(rad), sinA = std::sin(rad);
+            size_t start = uiVertices.size();
+            ++stats.uiCommands;
+            if (c.kind == UiDrawCommand::Kind::Rect) {
+                Vec2 bl(c.rect.x, c.rect.y), tr(c.rect.x + c.rect.width, c.rect.y + c.rect.height);
+                if (c.texture) {
+                    Quad(bl, tr, {0, 0}, {1, 1}, c.color, cosA, sinA, c.pivot, rotate);
+                    Append(c.texture.get(), start);
+                    continue;
+                }
+                // A plain rectangle samples a solid texel of whichever font page is current, so
+                // it joins the text around it in one draw call.
+                const Texture* tex = white.get();
+                Vec2 uv(0.5f, 0.5f);
+                if (font && font->firstPage()) {
+                    tex = font->firstPage().get();
+                    if (!uiRuns.empty())
+                        for (const auto& p : font->pages())
+                            if (p.get() == uiRuns.back().texture) tex = p.get();
+                    uv = font->solidUv();
+                }
+                Quad(bl, tr, uv, uv, c.color, cosA, sinA, c.pivot, rotate);
+                Append(tex, start);
+                continue;
+            }
+            if (!font) {
+                if (!warnedNoFont) Log::Warning("renderer: text is not drawn without a font");
+                warnedNoFont = true;
+                continue;
+            }
+            glyphs.clear();
+            font->Layout(c.text, c.fontSize, c.rect, c.alignment, glyphs);
+            for (const GlyphQuad& g : glyphs) {
+                size_t at = uiVertices.size();
+                Quad(g.min, g.max, g.uvMin, g.uvMax, c.color, cosA, sinA, c.pivot, rotate);
+                Append(font->pages()[size_t(g.page)].get(), at);
+            }
+        }
+        stats.triangles += int(uiVertices.size() / 3);
+    }
+
+    void DrawUi(const UiDrawList& ui, int width, int height) {
+        BuildUi(ui);
+        if (uiRuns.empty()) return;
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(uiProgram);
+        glUniform2f(uiScreen, float(width), float(height));
+        glUniform1i(uiTexture, 0);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(), GL_STREAM_DRAW);
+        glActiveTexture(GL_TEXTURE0);
+        for (const UiRun& run : uiRuns) {
+            glBindTexture(GL_TEXTURE_2D, Upload(*run.texture));
+            glDrawArrays(GL_TRIANGLES, run.first, run.count);
+            ++stats.drawCalls;
+        }
+    }
+
+    // The state every pass may assume at its start and that the renderer leaves behind.
+    void RestoreState() {
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void Clear(Vec4 c, GLuint fbo, int w, int h) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, w, h);
+        glDepthMask(GL_TRUE);
+        glClearColor(c.x, c.y, c.z, c.w);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+};
+
+GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+GlRenderer::~GlRenderer() = default;
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, std::string* error, const GlRendererOptions& options) {
+    if (!window) {
+        if (error) *error = "renderer: no window to draw into";
+        return nullptr;
+    }
+    window->MakeCurrent();
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    impl->meshProgram = CompileProgram(kMeshVertex, kMeshFragment, "mesh", error);
+    impl->uiProgram = impl->meshProgram ? CompileProgram(kUiVertex, kUiFragment, "ui", error) : 0;
+    if (!impl->meshProgram || !impl->uiProgram) {
+        impl->window = window;  // lets the destructor free what was made
+        return nullptr;
+    }
+    impl->window = std::move(window);
+    GLuint p = impl->meshProgram;
+    impl->mu = MeshUniforms{glGetUniformLocation(p, "uViewProj"),   glGetUniformLocation(p, "uColor"),
+                            glGetUniformLocation(p, "uTexture"),    glGetUniformLocation(p, "uMode"),
+                            glGetUniformLocation(p, "uLightDir"),   glGetUniformLocation(p, "uLightColor"),
+                            glGetUniformLocation(p, "uSky"),        glGetUniformLocation(p, "uGround"),
+                            glGetUniformLocation(p, "uEye"),        glGetUniformLocation(p, "uViewForward"),
+                            glGetUniformLocation(p, "uOrthographic"), glGetUniformLocation(p, "uSpecular"),
+                            glGetUniformLocation(p, "uShininess"),  glGetUniformLocation(p, "uRim")};
+    impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
+    impl->uiTexture = glGetUniformLocation(impl->uiProgram, "uTexture");
+    glGenBuffers(1, &impl->instanceVbo);
+    glGenVertexArrays(1, &impl->uiVao);
+    glBindVertexArray(impl->uiVao);
+    glGenBuffers(1, &impl->uiVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, impl->uiVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(4 * sizeof(float)));
+    if (!impl->frame.Create(impl->window->width(), impl->window->height(), options.samples, error)) return nullptr;
+    impl->RestoreState();
+    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+}
+
+void GlRenderer::RenderFrame(Engine& engine) {
+    Impl& r = *m_impl;
+    r.window->MakeCurrent();
+    r.Bury();
+    r.stats = {};
+    const int w = r.overrideWidth > 0 ? r.overrideWidth : r.window->width();
+    const int h = r.overrideHeight > 0 ? r.overrideHeight : r.window->height();
+    if (r.frame.width != w || r.frame.height != h) {
+        std::string error;
+        if (!r.frame.Create(w, h, r.options.samples, &error)) {
+            Log::Error(error);
+            return;
+        }
+    }
+    Camera* camera = Camera::main();
+    r.Clear(camera ? camera->backgroundColor : Vec4(0, 0, 0, 1), r.frame.drawFbo(), w, h);
+    if (camera) {
+        r.list.Build(engine, camera);
+        View view;
+        Mat4 v = camera->ViewMatrix();
+        view.viewProj = camera->ProjectionMatrix() * v;
+        view.eye = camera->transform().position();
+        view.forward = camera->transform().forward();
+        view.orthographic = camera->orthographic;
+        view.mirrored = glm::determinant(glm::mat3(v)) < 0;
+        r.DrawScene(lighting, glm::normalize(lighting.direction), view);
+    }
+    if (UiFrame* ui = engine.FindService<UiFrame>()) r.DrawUi(ui->list(), Screen::width(), Screen::height());
+    r.RestoreState();
+    r.frame.Resolve();
+    if (r.options.present) {
+        const int ww = r.window->width(), wh = r.window->height();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.frame.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, (ww == w && wh == h) ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        r.window->Present();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    r.haveFrame = true;
+    ++m_frames;
+    if (GLenum e = glGetError(); e != GL_NO_ERROR && !r.warnedGlError) {
+        r.warnedGlError = true;  // once: a broken driver would otherwise flood the log
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", unsigned(e));
+        Log::Error(std::string("renderer: OpenGL reported error ") + code + " while drawing frame " + std::to_string(m_frames));
+    }
+}
+
+const FrameStats& GlRenderer::lastFrameStats() const { return m_impl->stats; }
+
+std::shared_ptr<Texture> GlRenderer::RenderMeshIcon(const Mesh& mesh, const Material& material, int size) {
+    Impl& r = *m_impl;
+    size = std::clamp(size, 1, 4096);
+    if (mesh.triangleCount() == 0) return Texture::Solid(size, size, Vec4(0));
+    r.window->MakeCurrent();
+    Target target;
+    std::string error;
+    if (!target.Create(size, size, r.options.samples, &error)) {
+        Log::Error(error);
+        return Texture::Solid(size, size, material.color);
+    }
+    // Turn the shape so its broad side faces the camera and a little of its depth shows: flat
+    // shapes lying in the XZ plane tip towards the viewer, upright ones turn a quarter.
+    Vec3 ext = mesh.bounds().size();
+    float pitch = 22, yaw = 28;
+    if (ext.y < 0.6f * std::min(ext.x, ext.z)) pitch = 58;
+    else if (ext.z < 0.6f * std::min(ext.x, ext.y)) pitch = 14, yaw = 20;
+    else if (ext.x < 0.6f * std::min(ext.y, ext.z)) yaw = 70;
+    Mat4 model = glm::rotate(Mat4(1), glm::radians(pitch), Vec3(1, 0, 0)) * glm::rotate(Mat4(1), glm::radians(yaw), Vec3(0, 1, 0)) *
+                 glm::translate(Mat4(1), -mesh.bounds().center());
+    MeshBounds turned{Vec3(model * Vec4(mesh.positions()[0], 1)), Vec3(model * Vec4(mesh.positions()[0], 1))};
+    for (const Vec3& p : mesh.positions()) {
+        Vec3 q = Vec3(model * Vec4(p, 1));
+        turned.min = glm::min(turned.min, q);
+        turned.max = glm::max(turned.max, q);
+    }
+    const Vec3 middle = turned.center();
+    model = glm::translate(Mat4(1), -middle) * model;
+    turned.min -= middle;
+    turned.max -= middle;
+    const float halfFov = glm::radians(15.0f);
+    float half = std::max(turned.size().x, turned.size().y) * 0.5f * 1.1f;
+    float distance = half / std::tan(halfFov) + turned.max.z;
+    View view;
+    Vec3 eye(0, 0, distance);
+    view.viewProj = glm::perspective(2 * halfFov, 1.0f, std::max(distance * 0.05f, 0.01f), distance * 4) *
+                    glm::lookAt(eye, Vec3(0), Vec3(0, 1, 0));
+    view.eye = eye;
+    view.forward = Vec3(0, 0, -1);
+
+    engine::DrawGroup group{&mesh, &material, false, material.queue(), {model}};
+    struct Single {
+        static void Draw(Impl& impl, const engine::DrawGroup& g, const LightSettings& light, const View& v) {
+            std::vector<const engine::DrawGroup*> groups{&g};
+            impl.UploadInstances(groups);
+            glUseProgram(impl.meshProgram);
+            glUniform1i(impl.mu.texture, 0);
+            impl.SetLighting(light, glm::normalize(Vec3(0.45f, -0.65f, -0.6f)), v);
+            impl.SetMaterial(*g.material);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(g.material->transparent() ? GL_FALSE : GL_TRUE);
+            glEnable(GL_CULL_FACE);
+            if (g.material->transparent()) {
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                glCullFace(GL_FRONT);
+                impl.DrawGroup(g, 0, false);
+            }
+            glCullFace(GL_BACK);
+            impl.DrawGroup(g, 0, false);
+        }
+    };
+    FrameStats keep = r.stats;
+    r.Clear(Vec4(0), target.drawFbo(), size, size);
+    Single::Draw(r, group, lighting, view);
+    r.stats = keep;
+    r.RestoreState();
+    target.Resolve();
+    PixelImage img = target.Read();
+    target.Destroy();
+    // The resolved edges hold colour already weighted by coverage; the UI blends straight alpha.
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+        uint8_t a = img.rgba[i + 3];
+        if (a == 0) {
+            img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = 0;
+        } else if (a < 255) {
+            for (int c = 0; c < 3; ++c) img.rgba[i + size_t(c)] = uint8_t(std::min(255, img.rgba[i + size_t(c)] * 255 / a));
+        }
+    }
+    auto tex = Texture::FromPixels(size, size, std::move(img.rgba));
+    if (tex) tex->name = "icon " + mesh.name;
+    return tex;
+}
+
+bool GlRenderer::SaveScreenshot(const std::string& pngPath, std::string* error) {
+    if (!m_impl->haveFrame) {
+        if (error) *error = pngPath + ": no frame has been drawn yet";
+        return false;
+    }
+    PixelImage img = ReadFrame();
+    return WritePng(pngPath, img.width, img.height, img.rgba, error);
+}
+
+void GlRenderer::SetTargetSize(int width, int height) {
+    Impl& r = *m_impl;
+    if (width <= 0 || height <= 0) {
+        r.overrideWidth = r.overrideHeight = 0;
+        Screen::SetVirtual(r.window->width(), r.window->height(), r.window->dpi());
+        return;
+    }
+    r.overrideWidth = width;
+    r.overrideHeight = height;
+    Screen::SetVirtual(width, height, Screen::dpi());
+}
+
+int GlRenderer::targetWidth() const { return m_impl->overrideWidth > 0 ? m_impl->overrideWidth : m_impl->window->width(); }
+int GlRenderer::targetHeight() const { return m_impl->overrideHeight > 0 ? m_impl->overrideHeight : m_impl->window->height(); }
+int GlRenderer::samples() const { return m_impl->frame.samples; }
+
+PixelImage GlRenderer::ReadFrame() {
+    if (!m_impl->haveFrame) return {};
+    m_impl->window->MakeCurrent();
+    return m_impl->frame.Read();
+}
+
+std::string GlRenderer::CheckRestoredState() const {
+    m_impl->window->MakeCurrent();
+    std::string out;
+    auto expect = [&](bool ok, const char* what) {
+        if (!ok) out += (out.empty() ? "" : ", ") + std::string(what);
+    };
+    GLint v = 0;
+    GLboolean b = GL_FALSE;
+    expect(!glIsEnabled(GL_BLEND), "blending is on");
+    expect(glIsEnabled(GL_DEPTH_TEST), "depth test is off");
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &b);
+    expect(b == GL_TRUE, "depth writes are off");
+    expect(glIsEnabled(GL_CULL_FACE), "culling is off");
+    glGetIntegerv(GL_CULL_FACE_MODE, &v);
+    expect(v == GL_BACK, "front faces are culled");
+    glGetIntegerv(GL_FRONT_FACE, &v);
+    expect(v == GL_CCW, "front faces wind clockwise");
+    glGetIntegerv(GL_CURRENT_PROGRAM, &v);
+    expect(v == 0, "a program is bound");
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
+    expect(v == 0, "a vertex array is bound");
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &v);
+    expect(v == 0, "a buffer is bound");
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &v);
+    expect(v == 0, "an off-screen framebuffer is bound");
+    expect(glGetError() == GL_NO_ERROR, "OpenGL reported an error");
+    return out;
+}
+
+}  // namespace engine

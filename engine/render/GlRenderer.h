@@ -1,0 +1,69 @@
+#pragma once
+// The OpenGL 3.3 renderer. Draws each frame into its own multisampled framebuffer (4x when the
+// driver allows, none otherwise): clear with the main camera's background, opaque groups (one
+// instanced draw call per mesh + material), transparent groups back to front with blending and
+// no depth writes, then the UI draw list in screen pixels. The result is kept for screenshots and
+// blitted to the window, which is then presented.
+#include "engine/render/Renderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Window;
+
+struct GlRendererOptions {
+    int samples = 4;       ///< MSAA samples requested; fewer (or none) when unavailable
+    bool present = true;   ///< blit to the window and present at the end of each frame
+};
+
+/// Pixels read back from the GPU: RGBA, first row at the top.
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    bool empty() const { return rgba.empty(); }
+    /// Colour at (x, y) pixels with the origin at the bottom-left (as the Screen counts),
+    /// components 0..1; zero outside the image.
+    Vec4 At(int x, int y) const;
+};
+
+class GlRenderer : public Renderer {
+public:
+    /// A renderer drawing with the window's GL context. nullptr with *error = "renderer: <why>"
+    /// when the shaders or framebuffers cannot be made.
+    static std::unique_ptr<GlRenderer> Create(std::shared_ptr<Window> window, std::string* error = nullptr,
+                                              const GlRendererOptions& options = {});
+    ~GlRenderer() override;
+
+    void RenderFrame(Engine& engine) override;
+    const FrameStats& lastFrameStats() const override;
+    std::shared_ptr<Texture> RenderMeshIcon(const Mesh& mesh, const Material& material, int size) override;
+    bool SaveScreenshot(const std::string& pngPath, std::string* error) override;
+
+    /// Draws frames at width x height pixels instead of the window's size (0, 0: follow the
+    /// window again); sets the Screen to that size so cameras and UI lay out for it.
+    void SetTargetSize(int width, int height);
+    /// Size of the frame being drawn, pixels.
+    int targetWidth() const;
+    int targetHeight() const;
+    /// MSAA samples in use (0: none).
+    int samples() const;
+    /// The last frame's pixels (empty before the first frame).
+    PixelImage ReadFrame();
+
+    /// Empty when the GL state the renderer leaves between frames is as documented (blending
+    /// off, depth test and writes on, back-face culling, no program, vertex array or buffer
+    /// bound); otherwise what differs.
+    std::string CheckRestoredState() const;
+
+private:
+    struct Impl;
+    explicit GlRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace engine

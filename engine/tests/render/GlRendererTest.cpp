@@ -1,0 +1,317 @@
+#include "RenderFixture.h"
+
+#include "engine/log/Log.h"
+#include "engine/render/Font.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace rendertest {
+namespace {
+using namespace engine;
+
+using GlRendererTest = RenderFixture;
+
+const Vec4 kRed{1, 0, 0, 1};
+
+// Count of pixels in a screen-space box (origin bottom-left) that differ from a colour.
+int Differing(const PixelImage& img, Vec4 colour, int x0, int y0, int x1, int y1, float tolerance = 4.0f / 255) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (!Near(img.At(x, y), colour, tolerance)) ++n;
+    return n;
+}
+
+TEST_F(GlRendererTest, ClearsToTheMainCameraBackground) {
+    PixelImage img = Frame();
+    ASSERT_EQ(img.width, kWidth);
+    ASSERT_EQ(img.height, kHeight);
+    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth / 2, kHeight / 2}})
+        EXPECT_TRUE(Near(img.At(x, y), background)) << x << "," << y << " " << Describe(img.At(x, y));
+    camera->backgroundColor = Vec4(1, 1, 0, 1);
+    EXPECT_TRUE(Near(Frame().At(5, 5), Vec4(1, 1, 0, 1)));
+}
+
+TEST_F(GlRendererTest, RedCubeReadsRedAtTheCentreLitOrUnlit) {
+    struct Case { const char* name; ShaderKind shader; };
+    for (Case c : {Case{"unlit", ShaderKind::Unlit}, Case{"lit", ShaderKind::Lit}}) {
+        GameObject* cube = Add(Meshes::Cube(), std::make_shared<Material>(c.shader, kRed), Vec3(0), Vec3(1), Vec3(20, 30, 0));
+        PixelImage img = Frame();
+        Vec4 centre = img.At(kWidth / 2, kHeight / 2);
+        if (c.shader == ShaderKind::Unlit) {
+            EXPECT_TRUE(Near(centre, kRed)) << c.name << " " << Describe(centre);
+        } else {
+            EXPECT_GT(centre.x, 0.5f) << c.name << " " << Describe(centre);
+            EXPECT_LT(centre.y, 0.3f) << c.name << " " << Describe(centre);
+            EXPECT_LT(centre.z, 0.3f) << c.name << " " << Describe(centre);
+        }
+        EXPECT_TRUE(Near(img.At(2, 2), background)) << c.name << " corner " << Describe(img.At(2, 2));
+        EXPECT_TRUE(Near(img.At(kWidth - 3, kHeight - 3), background)) << c.name;
+        Destroy(cube);
+        eng->Step();
+    }
+}
+
+TEST_F(GlRendererTest, LitFacesShadeByTheirAngleToTheLight) {
+    // Faces turned towards the light read brighter than faces turned away.
+    renderer->lighting.direction = glm::normalize(Vec3(1, 0, 1));  // travels right and away: lights the left side
+    Add(Meshes::Sphere(), Material::Lit(Vec4(0.8f, 0.8f, 0.8f, 1)), Vec3(0), Vec3(2.5f));
+    PixelImage img = Frame();
+    float left = img.At(kWidth / 2 - 50, kHeight / 2).x, right = img.At(kWidth / 2 + 50, kHeight / 2).x;
+    EXPECT_GT(left, right + 0.2f) << "left " << left << " right " << right;
+}
+
+TEST_F(GlRendererTest, NearerOpaqueObjectsHideFartherOnes) {
+    Add(Meshes::Cube(), Material::Unlit(Vec4(0, 1, 0, 1)), Vec3(0, 0, 3), Vec3(3));
+    Add(Meshes::Cube(), Material::Unlit(kRed), Vec3(0, 0, 0));
+    PixelImage img = Frame();
+    EXPECT_TRUE(Near(img.At(kWidth / 2, kHeight / 2), kRed)) << Describe(img.At(kWidth / 2, kHeight / 2));
+    EXPECT_TRUE(Near(img.At(kWidth / 2 + 50, kHeight / 2), Vec4(0, 1, 0, 1)));
+}
+
+TEST_F(GlRendererTest, TransparentQuadBlendsOverWhatIsBehindWithoutHidingIt) {
+    // Quads face -Z (towards the camera) once turned half a turn.
+    Add(Meshes::Quad(), Material::Unlit(Vec4(0, 1, 0, 1)), Vec3(0, 0, 4), Vec3(10), Vec3(0, 180, 0));
+    Add(Meshes::Quad(), Material::Transparent(Vec4(1, 0, 0, 0.5f)), Vec3(0, 0, 0), Vec3(1.5f), Vec3(0, 180, 0));
+    // A second transparent quad nearer the camera must not hide the far one: no depth writes.
+    auto blue = Material::Transparent(Vec4(0, 0, 1, 0.5f));
+    blue->specular = 0;
+    Add(Meshes::Quad(), blue, Vec3(0.4f, 0, -1), Vec3(0.5f), Vec3(0, 180, 0));
+    PixelImage img = Frame();
+    Vec4 over = img.At(kWidth / 2 - 20, kHeight / 2);
+    EXPECT_GT(over.x, 0.25f) << Describe(over);
+    EXPECT_LT(over.x, 0.9f) << Describe(over);
+    EXPECT_GT(over.y, 0.25f) << "the green behind shows through " << Describe(over);
+    EXPECT_LT(over.y, 0.8f) << Describe(over);
+    Vec4 both = img.At(kWidth / 2 + 18, kHeight / 2);
+    EXPECT_GT(both.z, 0.2f) << Describe(both);
+    EXPECT_GT(both.x, 0.1f) << "the red quad behind the blue one is still drawn " << Describe(both);
+    EXPECT_TRUE(Near(img.At(5, 5), Vec4(0, 1, 0, 1))) << Describe(img.At(5, 5));
+}
+
+TEST_F(GlRendererTest, TextDrawsInkInsideItsRectOnly) {
+    const Rect rect{60, 80, 200, 80};
+    ui->list().Add({.kind = UiDrawCommand::Kind::Text, .rect = rect, .color = {1, 1, 1, 1}, .text = "Trayful 42", .fontSize = 36});
+    PixelImage img = Frame();
+    int inside = Differing(img, background, int(rect.x), int(rect.y), int(rect.x + rect.width), int(rect.y + rect.height));
+    EXPECT_GT(inside, 300) << "text drew too few pixels";
+    int outside = Differing(img, background, 0, 0, kWidth, kHeight) - inside;
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GlRendererTest, TextSitsWhereItsAlignmentSays) {
+    const Rect rect{10, 10, 300, 220};
+    struct Case { TextAnchor a; int col, row; };  // col 0..2 left to right, row 0..2 top to bottom
+    const Case cases[] = {{TextAnchor::UpperLeft, 0, 0},  {TextAnchor::UpperCenter, 1, 0},  {TextAnchor::UpperRight, 2, 0},
+                          {TextAnchor::MiddleLeft, 0, 1}, {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::MiddleRight, 2, 1},
+                          {TextAnchor::LowerLeft, 0, 2},  {TextAnchor::LowerCenter, 1, 2},  {TextAnchor::LowerRight, 2, 2}};
+    for (const Case& c : cases) {
+        ui->list().Clear();
+        ui->list().Add({.kind = UiDrawCommand::Kind::Text, .rect = rect, .text = "Ab\nCd", .fontSize = 30, .alignment = c.a});
+        PixelImage img = Frame();
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (!Near(img.At(x, y), background, 0.1f)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        ASSERT_GT(n, 50) << int(c.a);
+        int col = int((sx / n - rect.x) / (rect.width / 3));
+        int row = 2 - int((sy / n - rect.y) / (rect.height / 3));
+        EXPECT_EQ(col, c.col) << "alignment " << int(c.a);
+        EXPECT_EQ(row, c.row) << "alignment " << int(c.a);
+    }
+}
+
+TEST_F(GlRendererTest, RectRotatedAboutItsCentreCoversTheCentreButNotItsOldCorner) {
+    const Rect r{110, 100, 100, 40};
+    const Vec2 centre(r.x + r.width / 2, r.y + r.height / 2);
+    ui->list().Add({.rect = r, .color = {1, 0, 0, 1}, .rotationDegrees = 45, .pivot = centre});
+    PixelImage img = Frame();
+    EXPECT_TRUE(Near(img.At(int(centre.x), int(centre.y)), kRed));
+    EXPECT_TRUE(Near(img.At(int(r.x) + 3, int(r.y) + 3), background)) << "the unrotated corner is still drawn";
+    EXPECT_TRUE(Near(img.At(int(r.x + r.width) - 3, int(r.y) + 3), background));
+    // Counter-clockwise: the long axis now runs from lower left to upper right.
+    EXPECT_TRUE(Near(img.At(int(centre.x + 30), int(centre.y + 30)), kRed));
+    EXPECT_TRUE(Near(img.At(int(centre.x + 30), int(centre.y - 30)), background));
+}
+
+TEST_F(GlRendererTest, TexturedRectKeepsTheImageUpright) {
+    // 2x2 texture: top row red, green; bottom row blue, white.
+    auto tex = Texture::FromPixels(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    ASSERT_TRUE(tex);
+    tex->smooth = false;
+    ui->list().Add({.rect = {100, 60, 120, 120}, .texture = tex});
+    PixelImage img = Frame();
+    EXPECT_TRUE(Near(img.At(130, 150), kRed)) << "top left " << Describe(img.At(130, 150));
+    EXPECT_TRUE(Near(img.At(190, 150), Vec4(0, 1, 0, 1))) << "top right";
+    EXPECT_TRUE(Near(img.At(130, 90), Vec4(0, 0, 1, 1))) << "bottom left";
+    EXPECT_TRUE(Near(img.At(190, 90), Vec4(1, 1, 1, 1))) << "bottom right";
+}
+
+TEST_F(GlRendererTest, RestoresItsStateAfterTheUiPassAndTheNextFrameStillDepthTests) {
+    Add(Meshes::Cube(), Material::Unlit(Vec4(0, 1, 0, 1)), Vec3(0, 0, 3), Vec3(3));
+    Add(Meshes::Cube(), Material::Unlit(kRed), Vec3(0, 0, 0));
+    Add(Meshes::Cube(), Material::Transparent(Vec4(1, 1, 1, 0.2f)), Vec3(2, 0, 0));
+    ui->list().Add({.rect = {0, 0, 40, 40}, .color = {1, 1, 1, 0.5f}, .rotationDegrees = 30, .pivot = {20, 20}});
+    ui->list().Add({.kind = UiDrawCommand::Kind::Text, .rect = {0, 200, 320, 40}, .text = "state"});
+    Frame();
+    EXPECT_EQ(renderer->CheckRestoredState(), "");
+    PixelImage img = Frame();
+    EXPECT_TRUE(Near(img.At(kWidth / 2, kHeight / 2), kRed)) << Describe(img.At(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(renderer->CheckRestoredState(), "");
+}
+
+TEST_F(GlRendererTest, DrawsEachMeshAndMaterialGroupInOneCallAndCountsLikeTheNullRenderer) {
+    std::vector<std::shared_ptr<Material>> kinds;
+    for (int k = 0; k < 24; ++k) kinds.push_back(Material::Lit(Vec4(k / 24.0f, 0.6f, 1 - k / 24.0f, 1)));
+    for (int i = 0; i < 300; ++i)
+        Add(Meshes::Get(Meshes::All()[size_t(i % 24)]), kinds[size_t(i % 24)], Vec3((i % 20) * 0.35f - 3.3f, (i / 20) * 0.3f - 2, 4),
+            Vec3(0.3f));
+    Add(Meshes::Cube(), Material::Transparent(Vec4(0.8f, 0.9f, 1, 0.2f)), Vec3(0, 0, 4), Vec3(7, 5, 1));
+    auto icon = Texture::Solid(4, 4, Vec4(1));
+    ui->list().Add({.rect = {0, 200, 320, 40}, .color = {0, 0, 0, 0.5f}});
+    ui->list().Add({.kind = UiDrawCommand::Kind::Text, .rect = {0, 200, 160, 40}, .text = "Level 3", .fontSize = 20});
+    for (int i = 0; i < 4; ++i) ui->list().Add({.rect = {20.0f + 70 * i, 10, 50, 50}, .texture = icon});
+    ui->list().Add({.kind = UiDrawCommand::Kind::Text, .rect = {160, 200, 160, 40}, .text = "01:00", .fontSize = 20});
+    Frame();
+    FrameStats gl = renderer->lastFrameStats();
+    EXPECT_EQ(gl.instances, 301);
+    EXPECT_EQ(gl.drawCalls, 24 + 2 + 3);
+    EXPECT_LE(gl.drawCalls, 50);
+
+    auto null = std::make_unique<NullRenderer>();
+    NullRenderer* nr = null.get();
+    InstallRenderer(*eng, std::move(null));
+    renderer = nullptr;
+    eng->Step();
+    EXPECT_EQ(nr->lastFrameStats().drawCalls, gl.drawCalls);
+    EXPECT_EQ(nr->lastFrameStats().instances, gl.instances);
+    EXPECT_EQ(nr->lastFrameStats().triangles, gl.triangles);
+    EXPECT_EQ(nr->lastFrameStats().uiCommands, gl.uiCommands);
+}
+
+TEST_F(GlRendererTest, ScreenshotWritesAPngOfTheFrameTheRightWayUp) {
+    ui->list().Add({.rect = {0, kHeight - 20.0f, 20, 20}, .color = {1, 0, 0, 1}});  // top-left corner
+    Frame();
+    std::string path = ::testing::TempDir() + "render_screenshot.png";
+    std::filesystem::remove(path);
+    std::string error;
+    ASSERT_TRUE(renderer->SaveScreenshot(path, &error)) << error;
+    auto png = Texture::Load(path, &error);
+    ASSERT_TRUE(png) << error;
+    EXPECT_EQ(png->width(), kWidth);
+    EXPECT_EQ(png->height(), kHeight);
+    EXPECT_TRUE(Near(png->PixelAt(5, 5), kRed)) << "PNG rows run top to bottom " << Describe(png->PixelAt(5, 5));
+    EXPECT_TRUE(Near(png->PixelAt(5, kHeight - 5), background));
+    EXPECT_FALSE(renderer->SaveScreenshot("/nonexistent/dir/shot.png", &error));
+    EXPECT_NE(error.find("/nonexistent/dir/shot.png"), std::string::npos);
+}
+
+TEST_F(GlRendererTest, RendersOffScreenAtAnyTargetSize) {
+    renderer->SetTargetSize(200, 360);
+    EXPECT_EQ(Screen::width(), 200);
+    EXPECT_EQ(Screen::height(), 360);
+    Add(Meshes::Cube(), Material::Unlit(kRed), Vec3(0));
+    ui->list().Add({.rect = {190, 350, 10, 10}, .color = {0, 1, 0, 1}});  // top-right corner of the target
+    PixelImage img = Frame();
+    ASSERT_EQ(img.width, 200);
+    ASSERT_EQ(img.height, 360);
+    EXPECT_TRUE(Near(img.At(100, 180), kRed));
+    EXPECT_TRUE(Near(img.At(195, 355), Vec4(0, 1, 0, 1)));
+    std::string path = ::testing::TempDir() + "render_offscreen.png", error;
+    ASSERT_TRUE(renderer->SaveScreenshot(path, &error)) << error;
+    auto png = Texture::Load(path, &error);
+    ASSERT_TRUE(png) << error;
+    EXPECT_EQ(png->width(), 200);
+    EXPECT_EQ(png->height(), 360);
+    renderer->SetTargetSize(0, 0);
+    EXPECT_EQ(Screen::width(), window->width());
+    EXPECT_EQ(Frame().width, kWidth);
+}
+
+TEST_F(GlRendererTest, NoScreenshotBeforeTheFirstFrame) {
+    std::string error;
+    EXPECT_FALSE(renderer->SaveScreenshot(::testing::TempDir() + "never.png", &error));
+    EXPECT_NE(error.find("no frame"), std::string::npos);
+    EXPECT_TRUE(renderer->ReadFrame().empty());
+}
+
+TEST_F(GlRendererTest, EdgesAreSmoothedWhenMultisamplingIsAvailable) {
+    if (renderer->samples() == 0) GTEST_SKIP() << "no multisampling on this driver";
+    camera->backgroundColor = Vec4(0, 0, 0, 1);
+    Add(Meshes::Cube(), Material::Unlit(Vec4(1)), Vec3(0), Vec3(1.5f), Vec3(0, 0, 17));
+    PixelImage img = Frame();
+    int partial = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            float v = img.At(x, y).x;
+            if (v > 0.1f && v < 0.9f) ++partial;
+        }
+    EXPECT_GT(partial, 40) << "a tilted edge should leave partly covered pixels";
+}
+
+TEST_F(GlRendererTest, MeshIconShowsTheShapeOnTransparency) {
+    auto icon = RenderMeshIcon(*renderer, *Meshes::Get(MeshShape::Sphere), Material(ShaderKind::Lit, kRed), 64);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), 64);
+    EXPECT_EQ(icon->height(), 64);
+    Vec4 c = icon->PixelAt(32, 32);
+    EXPECT_FLOAT_EQ(c.w, 1.0f);
+    EXPECT_GT(c.x, 0.5f);
+    EXPECT_LT(c.y, 0.3f);
+    EXPECT_FLOAT_EQ(icon->PixelAt(0, 0).w, 0.0f);
+    EXPECT_FLOAT_EQ(icon->PixelAt(63, 63).w, 0.0f);
+    // Rendering an icon leaves the frame alone.
+    Add(Meshes::Cube(), Material::Unlit(kRed), Vec3(0));
+    PixelImage img = Frame();
+    EXPECT_TRUE(Near(img.At(kWidth / 2, kHeight / 2), kRed));
+    EXPECT_EQ(renderer->CheckRestoredState(), "");
+}
+
+TEST_F(GlRendererTest, FlatShapesGetIconsThatShowTheirFace) {
+    // A coin seen edge-on would be a sliver; the icon tips it towards the viewer.
+    auto icon = renderer->RenderMeshIcon(*Meshes::Get(MeshShape::Coin), Material(ShaderKind::Lit, Vec4(1, 0.8f, 0.2f, 1)), 64);
+    ASSERT_TRUE(icon);
+    int covered = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) covered += icon->PixelAt(x, y).w > 0.5f;
+    EXPECT_GT(covered, 64 * 64 / 4);
+}
+
+TEST_F(GlRendererTest, MeshChangesReachTheGpu) {
+    auto mesh = Meshes::Create(MeshShape::Cube);
+    Add(mesh, Material::Unlit(kRed), Vec3(0));
+    EXPECT_TRUE(Near(Frame().At(kWidth / 2, kHeight / 2), kRed));
+    MeshData moved = mesh->data();
+    for (Vec3& p : moved.positions) p += Vec3(1.2f, 0, 0);  // off the centre, to the right
+    mesh->SetData(moved);
+    PixelImage img = Frame();
+    EXPECT_TRUE(Near(img.At(kWidth / 2, kHeight / 2), background)) << Describe(img.At(kWidth / 2, kHeight / 2));
+    EXPECT_TRUE(Near(img.At(kWidth / 2 + 45, kHeight / 2), kRed)) << "the camera's right is the screen's right";
+}
+
+TEST_F(GlRendererTest, TexturedMaterialsSampleThroughTheMeshUvs) {
+    auto tex = Texture::FromPixels(2, 1, {0, 255, 0, 255, 0, 0, 255, 255});
+    ASSERT_TRUE(tex);
+    tex->smooth = false;
+    auto m = Material::Unlit(Vec4(1));
+    m->texture = tex;
+    Add(Meshes::Quad(), m, Vec3(0), Vec3(2), Vec3(0, 180, 0));
+    PixelImage img = Frame();
+    Vec4 a = img.At(kWidth / 2 - 20, kHeight / 2), b = img.At(kWidth / 2 + 20, kHeight / 2);
+    EXPECT_TRUE(Near(a, Vec4(0, 1, 0, 1)) || Near(a, Vec4(0, 0, 1, 1))) << Describe(a);
+    EXPECT_TRUE(Near(b, Vec4(0, 1, 0, 1)) || Near(b, Vec4(0, 0, 1, 1))) << Describe(b);
+    EXPECT_FALSE(Near(a, b)) << "both halves of the texture show";
+}
+
+}  // namespace
+}  // namespace rendertest

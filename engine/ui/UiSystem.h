@@ -1,0 +1,45 @@
+#pragma once
+// The UI's frame work: routes the pointer, fills the frame's draw list from the canvases, then
+// runs the immediate-mode GUI pass.
+#include "engine/ui/UiDrawList.h"
+
+#include <vector>
+
+namespace engine {
+
+class Engine;
+class EventSystem;
+
+/// Engine service. Its after-frame hook (phase 6, after LateUpdate and before rendering) runs,
+/// in order: the event system on this frame's pointer; the canvases into the UiFrame list
+/// (sortingOrder, then hierarchy order); OnGUI of every IGuiDrawer; the Gui draws of the frame.
+class UiSystem {
+public:
+    /// The engine's UI system, made on first call together with the UiFrame and EventSystem
+    /// services (and the input service the pointer comes from).
+    static UiSystem& Install(Engine& engine);
+    /// The live engine's UI system, or nullptr.
+    static UiSystem* Find();
+
+    explicit UiSystem(Engine& engine);
+    ~UiSystem();
+    UiSystem(const UiSystem&) = delete;
+
+    EventSystem& events() const;
+    /// The frame's draw list (the UiFrame service's).
+    UiDrawList& drawList() const;
+
+    /// One frame of UI work, as the hook runs it.
+    void RunFrame();
+    /// Replaces list with the canvases' commands in drawing order.
+    void BuildCanvasCommands(UiDrawList& list) const;
+    /// Queues an immediate-mode command for this frame's list (Gui calls this).
+    void AddImmediate(UiDrawCommand command) { m_immediate.push_back(std::move(command)); }
+
+private:
+    Engine& m_engine;
+    int m_hook = 0;
+    std::vector<UiDrawCommand> m_immediate;
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// A level: its number, its time limit and its item plan.
+#include "Core/Data/BaseData.h"
+#include "Core/Data/Items.h"
+#include "Core/Data/Vector2.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace trayful {
+
+class LevelData : public BaseData {
+public:
+    int32_t Index = 0;          ///< level number; the level catalogue is keyed by its decimal text
+    int32_t seconds = 0;        ///< time limit, seconds
+    Vector2 TotalObjects;       ///< stored; nothing reads it
+    std::vector<Items> items;   ///< the item plan, handled in order
+
+    template <class V>
+    void Fields(V& v) {
+        BaseData::Fields(v);
+        v("Index", Index);
+        v("seconds", seconds);
+        v("TotalObjects", TotalObjects);
+        v("items", items);
+    }
+};
+
+}  // namespace trayful

@@ -1,0 +1,568 @@
+#include "Core/Presenter/GameplayController.h"
+
+#include "Core/Presenter/LevelController.h"
+#include "Core/Presenter/PrefabLibrary.h"
+
+#include "engine/app/Engine.h"
+#include "engine/async/Awaitables.h"
+#include "engine/core/Scene.h"
+#include "engine/feedback/TextFeedback.h"
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/log/Trace.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/ApplicationInfo.h"
+#include "engine/platform/Random.h"
+#include "engine/ui/Popup.h"
+#include "engine/ui/UIManager.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace trayful {
+
+using engine::Log;
+using engine::Ref;
+using engine::Vec3;
+
+std::string KindName(const engine::GameObject& item) {
+    std::string name = item.name;
+    const std::string clone = "(Clone)";
+    for (size_t p; (p = name.find(clone)) != std::string::npos;) name.erase(p, clone.size());
+    return name;
+}
+
+// ---- notifications ----------------------------------------------------------------------------
+
+void GameplayController::OnLevelWin() {
+    onLevelWin.Invoke();
+    onLevelWinEvent.Invoke();
+}
+void GameplayController::OnLevelLose() {
+    onLevelLose.Invoke();
+    onLevelLoseEvent.Invoke();
+}
+void GameplayController::OnLevelSpawned() {
+    onLevelSpawned.Invoke();
+    onLevelSpawnedEvent.Invoke();
+}
+
+void GameplayController::SendGameplaySignal(const char* name) {
+    if (auto* ui = engine::UIManager::current()) ui->SendSignal("Gameplay", name, "");
+}
+
+// ---- level start ------------------------------------------------------------------------------
+
+void GameplayController::Start() {
+    _levelObjects.clear();
+    _objectivesList.clear();
+    matchDictionary.clear();
+    _particlePosition = objectMmfPlayer ? objectMmfPlayer->GetFeedback<engine::PositionFeedback>() : nullptr;
+    for (auto& slot : objectInPanel) slot.isFree = true;
+    int level = 0;
+    if (currentLevel) {
+        level = currentLevel->Index;
+    } else if (LevelController* lc = LevelController::Instance()) {
+        level = lc->_currentLevelIndex;
+    }
+    LoadLevelData(level);
+}
+
+void GameplayController::LoadLevelData(int level) {
+    if (!levelList) {
+        Log::Info("Level not found");
+        return;
+    }
+    int count = static_cast<int>(levelList->Items.size());
+    levelList->LoadLevelData(std::min(level, count), [this](LoadLevelCallback result) {
+        if (!result.IsSuccess || !result.levelData) {
+            Log::Info("Level not found");
+            return;
+        }
+        currentLevel = result.levelData;
+        _timer = static_cast<float>(currentLevel->seconds);
+        DisplayTime(_timer);
+        engine::Trace::Emit("level_started", {{"level", currentLevel->Index}, {"seconds", currentLevel->seconds}});
+        SetLevelObjects([this] { engine::Detach(LaunchContinuation()); });
+    });
+}
+
+engine::Task<> GameplayController::LaunchContinuation() {
+    Ref<GameplayController> self(this);
+    co_await engine::Delay(2000);
+    if (!self) co_return;
+    SendGameplaySignal("HideLoadingView");
+    StartTimer();
+}
+
+void GameplayController::SetLevelObjects(const std::function<void()>& callback) {
+    _objectives.clear();
+    try {
+        GetObjectsToSpawn();
+    } catch (const std::exception& e) {
+        Log::Info(std::string("GetObjectsToSpawn: ") + e.what());
+    }
+    try {
+        SpawnObjects();
+    } catch (const std::exception& e) {
+        Log::Info(std::string("SpawnObjects: ") + e.what());
+    }
+    if (callback) callback();
+    OnLevelSpawned();
+}
+
+void GameplayController::GetObjectsToSpawn() {
+    _prefabList.clear();
+    std::set<int32_t> used;
+    if (testObjects) {
+        GetRandomObjectsForTest();
+        return;
+    }
+    if (!currentLevel) return;
+    for (const Items& entry : currentLevel->items) {
+        switch (entry.selectionType) {
+            case ObjectSelectionType::DEFINED: GetDefinedObjects(entry); break;
+            case ObjectSelectionType::RANDOM_BY_COLLECTION: GetRandomObjectsByTag(entry, used); break;
+            case ObjectSelectionType::RANDOM: GetRandomObjects(entry, used); break;
+            default:
+                throw std::out_of_range("selectionType " + std::to_string(static_cast<int>(entry.selectionType)) +
+                                        " is not a selection type");
+        }
+    }
+}
+
+void GameplayController::GetRandomObjectsForTest() {
+    if (!objectList) return;
+    for (auto& ref : objectList->Items)
+        if (ObjectData* kind = ref.Get()) _prefabList.push_back(kind);
+}
+
+void GameplayController::MakeObjective(ObjectData& kind, int32_t quantity) {
+    TemplateObjective* tpl = templateObjective.Get();
+    if (tpl) {
+        engine::GameObject* clone = engine::Instantiate(tpl->gameObject(), tpl->gameObject().parent());
+        auto* widget = clone->GetComponent<TemplateObjective>();
+        widget->dataName = kind.dataName;
+        if (widget->icon) widget->icon->texture = PrefabLibrary::FindIcon(kind.icon.key);
+        if (widget->quantityText) widget->quantityText->text = std::to_string(quantity);
+        _objectivesList.push_back(widget);
+        clone->SetActive(true);
+    }
+    if (!_objectives.Add(kind.dataName, quantity))
+        throw std::invalid_argument("An item with the same key has already been added. Key: " + kind.dataName);
+}
+
+void GameplayController::GetDefinedObjects(const Items& entry) {
+    ObjectData* kind = entry.objectData.Get();
+    if (!kind) throw std::invalid_argument("a DEFINED entry has no objectData");
+    if (entry.isGameGoal) MakeObjective(*kind, entry.numberOfObjects);
+    for (int i = 0; i < entry.numberOfObjects; ++i) _prefabList.push_back(kind);
+}
+
+static int32_t RoundToTriples(int32_t raw) { return (raw / 3) * 3; }
+
+int32_t GameplayController::CatalogueIndex(const ObjectData* kind) const {
+    if (!objectList) return -1;
+    for (size_t i = 0; i < objectList->Items.size(); ++i)
+        if (objectList->Items[i].Get() == kind) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void GameplayController::PickFromPool(const Items& entry, const std::vector<ObjectData*>& pool, std::set<int32_t>& used) {
+    // The used-index set holds the catalogue index of every kind this level has picked, so kinds
+    // stay distinct across entries and pools. A pick redraws while it lands on a used kind and an
+    // unused one is left; once the pool is used up, a goal pick is skipped (a kind can be a goal
+    // only once) and a non-goal pick takes any kind.
+    auto unusedLeft = [&] {
+        for (ObjectData* k : pool)
+            if (!used.count(CatalogueIndex(k))) return true;
+        return false;
+    };
+    auto draw = [&](bool allowUsed) -> ObjectData* {
+        int size = static_cast<int>(pool.size());
+        int index = engine::Random::Range(0, size);
+        if (index >= size) throw std::out_of_range("Index was out of range: a pick from an empty pool");
+        while (!allowUsed && used.count(CatalogueIndex(pool[static_cast<size_t>(index)]))) index = engine::Random::Range(0, size);
+        return pool[static_cast<size_t>(index)];
+    };
+    if (entry.isGameGoal) {
+        for (int g = 0; g < entry.goalObjects; ++g) {
+            if (!pool.empty() && !unusedLeft()) {
+                Log::Info("GetObjectsToSpawn: every kind of the pool is already in use; a goal pick is skipped");
+                continue;
+            }
+            ObjectData* kind = draw(false);
+            int32_t count = RoundToTriples(engine::Random::Range(entry.numberOfGoalsObjectsToSpawn.x, entry.numberOfGoalsObjectsToSpawn.y));
+            used.insert(CatalogueIndex(kind));
+            if (count <= 0) continue;  // an objective of 0 could never be completed
+            MakeObjective(*kind, count);
+            for (int i = 0; i < count; ++i) _prefabList.push_back(kind);
+        }
+    }
+    for (int n = 0; n < entry.noGoalsObjects; ++n) {
+        bool allowUsed = !pool.empty() && !unusedLeft();
+        ObjectData* kind = draw(allowUsed);
+        int32_t count = RoundToTriples(engine::Random::Range(entry.numberOfObjectsToSpawn.x, entry.numberOfObjectsToSpawn.y));
+        used.insert(CatalogueIndex(kind));
+        for (int i = 0; i < count; ++i) _prefabList.push_back(kind);
+    }
+}
+
+void GameplayController::GetRandomObjects(const Items& entry, std::set<int32_t>& used) {
+    std::vector<ObjectData*> pool;
+    if (objectList)
+        for (auto& ref : objectList->Items) pool.push_back(ref.Get());
+    std::erase(pool, nullptr);
+    PickFromPool(entry, pool, used);
+}
+
+void GameplayController::GetRandomObjectsByTag(const Items& entry, std::set<int32_t>& used) {
+    std::vector<ObjectData*> pool;
+    if (objectList) {
+        for (auto& ref : objectList->Items) {
+            ObjectData* kind = ref.Get();
+            if (!kind) continue;
+            for (auto& tagRef : entry.tags)
+                if (kind->HasTag(tagRef.Get())) pool.push_back(kind);
+        }
+    }
+    PickFromPool(entry, pool, used);
+}
+
+void GameplayController::SpawnObjects() {
+    engine::GameObject* sp = spawnpoint.Get();
+    if (!sp) throw std::runtime_error("no spawnpoint");
+    auto* area = sp->GetComponent<engine::Collider>();
+    if (!area) throw std::runtime_error("the spawnpoint '" + sp->name + "' has no collider");
+    engine::Bounds b = area->bounds();
+    Vec3 c = b.center, e = b.extents;
+    float height = sp->transform.position().y;
+    for (ObjectData* kind : _prefabList) {
+        engine::GameObject* tpl = kind ? PrefabLibrary::FindTemplate(kind->prefab.name) : nullptr;
+        if (!tpl)
+            throw std::runtime_error("Object reference not set to an instance of an object: the kind '" +
+                                     (kind ? kind->dataName : std::string("?")) + "' has no item template");
+        try {
+            float x = engine::Random::Range(c.x - e.x, c.x + e.x);
+            float z = engine::Random::Range(c.z - e.z, c.z + e.z);
+            float ax = static_cast<float>(engine::Random::Range(0, 360));
+            float ay = static_cast<float>(engine::Random::Range(0, 360));
+            float az = static_cast<float>(engine::Random::Range(0, 360));
+            engine::GameObject* clone =
+                engine::Instantiate(*tpl, sp, Vec3(x, height, z), engine::QuatFromEuler(Vec3(ax, ay, az)));
+            clone->SetActive(true);
+            clone->name = KindName(*clone);
+            auto* item = clone->GetComponent<SelectItemTest>();
+            if (!item) throw std::runtime_error("the template '" + tpl->name + "' has no SelectItemTest");
+            item->objectData = kind;
+            _levelObjects.emplace_back(item);
+        } catch (const std::exception& ex) {
+            Log::Error(tpl->name + " not found");
+            Log::Error(ex.what());
+        }
+    }
+    area->SetEnabled(false);
+}
+
+std::string GameplayController::GetRandomObjective() {
+    if (_objectives.empty()) return "";
+    int index = engine::Random::Range(0, static_cast<int>(_objectives.size()));
+    if (index < 0 || static_cast<size_t>(index) >= _objectivesList.size()) return "";
+    TemplateObjective* w = _objectivesList[static_cast<size_t>(index)].Get();
+    return w ? w->dataName : "";
+}
+
+// ---- tray -------------------------------------------------------------------------------------
+
+void GameplayController::SelectItem(SelectItemTest& item) {
+    if (auto* col = item.gameObject().GetComponent<engine::Collider>()) col->SetEnabled(false);
+    if (auto* body = item.gameObject().GetComponent<engine::Rigidbody>()) body->isKinematic = true;
+    UpdateObjectInPanel(item, false);
+    engine::Trace::Emit("pick", {{"item", KindName(item.gameObject())}, {"id", item.id}});
+    engine::Detach(MoveObject(Ref<SelectItemTest>(&item)));
+}
+
+void GameplayController::UpdateObjectInPanel(SelectItemTest& item, bool subtract) {
+    if (!subtract) {
+        matchDictionary[item.id] += 1;
+    } else if (int32_t* count = matchDictionary.Find(item.id)) {
+        *count -= 1;
+    }
+}
+
+int GameplayController::GetEmptySlotIndex() const {
+    for (size_t i = 0; i < objectInPanel.size(); ++i)
+        if (objectInPanel[i].isFree) return static_cast<int>(i);
+    return -1;
+}
+
+int GameplayController::GetObjectIndex(const SelectItemTest& selectedObject) const {
+    for (size_t i = 0; i < objectInPanel.size(); ++i)
+        if (objectInPanel[i].selectedItem.Get() == &selectedObject) return static_cast<int>(i);
+    return -1;
+}
+
+int GameplayController::GetNextSlotIndexToId(int32_t id) const {
+    for (int i = static_cast<int>(objectInPanel.size()) - 1; i >= 0; --i) {
+        SelectItemTest* item = objectInPanel[static_cast<size_t>(i)].selectedItem.Get();
+        if (item && item->id == id) return i + 1;
+    }
+    return GetEmptySlotIndex();
+}
+
+engine::Task<> GameplayController::MoveObject(Ref<SelectItemTest> selectedObject) {
+    Ref<GameplayController> self(this);
+    SelectItemTest& item = *selectedObject;
+    int target = GetNextSlotIndexToId(item.id);
+    int free = GetEmptySlotIndex();
+    if (free == -1) {
+        // Nowhere to go: hand the item back to the heap instead of leaving it frozen and counted.
+        if (auto* col = item.gameObject().GetComponent<engine::Collider>()) col->SetEnabled(true);
+        if (auto* body = item.gameObject().GetComponent<engine::Rigidbody>()) body->isKinematic = false;
+        UpdateObjectInPanel(item, true);
+        co_return;
+    }
+    // Between a match's removal and the packing, the kind's last slot can be the tray's last one
+    // while slots to its left are free: take the first free slot then.
+    if (target >= static_cast<int>(objectInPanel.size())) target = free;
+    if (target != free) {
+        for (int i = static_cast<int>(objectInPanel.size()) - 1; i >= target; --i) {
+            ObjectInPanel& slot = objectInPanel[static_cast<size_t>(i)];
+            if (slot.isFree || i + 1 >= static_cast<int>(objectInPanel.size())) continue;
+            SelectItemTest* shifted = slot.selectedItem.Get();
+            if (!shifted) continue;
+            Vec3 p = shifted->transform().position();
+            Vec3 to(objectInPanel[static_cast<size_t>(i + 1)].gameObject->transform.position().x, p.y, p.z);
+            engine().tweens().Move(shifted->gameObject(), to, timeToLeft);
+            objectInPanel[static_cast<size_t>(i + 1)].selectedItem = shifted;
+            objectInPanel[static_cast<size_t>(i + 1)].isFree = false;
+        }
+    }
+    SendGameplaySignal("MMFSelection");
+    // Shared with the completion: the flight's frame may end before the sequence does.
+    auto arrived = std::make_shared<bool>(false);
+    ObjectData* kind = item.objectData;
+    Vec3 offset = kind ? kind->position.ToVec3() : Vec3(0);
+    Vec3 rot = kind ? kind->rotation.ToVec3() : Vec3(0);
+    Vec3 scale = kind ? kind->scale.ToVec3() : Vec3(1);
+    ObjectInPanel& slot = objectInPanel[static_cast<size_t>(target)];
+    Vec3 anchor = slot.gameObject->transform.position();
+    auto& tw = engine().tweens();
+    auto seq = tw.Sequence();
+    seq.Append(tw.Move(item.gameObject(), anchor + offset, timeToLeft))
+        .Join(tw.Rotate(item.gameObject(), Vec3(rot.x, rot.y, rot.z + 180), timeToLeft))
+        .Join(tw.LocalScale(item.gameObject(), scale, timeToLeft))
+        .OnComplete([arrived] { *arrived = true; });
+    slot.selectedItem = &item;
+    slot.isFree = false;
+    ++_flights;
+    while (!*arrived) {
+        co_await engine::NextFrame();
+        if (!self) co_return;
+        if (!selectedObject || !seq.handle().IsActive()) break;  // the flight was cut short
+    }
+    --_flights;
+    if (!selectedObject) co_return;
+    engine::Trace::Emit("landed", {{"item", KindName(item.gameObject())}, {"slot", target}});
+    UpdateObjectives(KindName(item.gameObject()), false);
+    engine::Detach(CheckMatches());
+}
+
+void GameplayController::MoveObjectToLeft(SelectItemTest& selectedObject) {
+    int from = GetObjectIndex(selectedObject);
+    int to = GetEmptySlotIndex();
+    if (to == -1 || from < to) return;
+    objectInPanel[static_cast<size_t>(to)].selectedItem = &selectedObject;
+    objectInPanel[static_cast<size_t>(to)].isFree = false;
+    objectInPanel[static_cast<size_t>(from)].selectedItem = nullptr;
+    objectInPanel[static_cast<size_t>(from)].isFree = true;
+    Vec3 p = selectedObject.transform().position();
+    Vec3 dest(objectInPanel[static_cast<size_t>(to)].gameObject->transform.position().x, p.y, p.z);
+    engine().tweens().Move(selectedObject.gameObject(), dest, timeToLeft);
+}
+
+void GameplayController::MoveAllObjectsToLeft() {
+    for (size_t i = 0; i < objectInPanel.size(); ++i) {
+        SelectItemTest* item = objectInPanel[i].selectedItem.Get();
+        if (item && !objectInPanel[i].isFree) MoveObjectToLeft(*item);
+    }
+    SendGameplaySignal("MMFMatch");
+}
+
+void GameplayController::MoveItemToPosition(size_t slotIndex, Vec3 position, float time, bool disableItem,
+                                            std::function<void()> callback) {
+    SelectItemTest* item = objectInPanel[slotIndex].selectedItem.Get();
+    if (!item) return;
+    Vec3 p = item->transform().position();
+    Ref<GameplayController> self(this);
+    auto h = engine().tweens().Move(item->gameObject(), Vec3(position.x, p.y, p.z), time).SetEase(engine::Ease::OutQuint);
+    if (disableItem) {
+        h.OnComplete([self, slotIndex, callback] {
+            if (!self) return;
+            self->DisableItem(slotIndex);
+            if (callback) callback();
+        });
+    }
+}
+
+void GameplayController::DisableItem(size_t slotIndex) {
+    ObjectInPanel& slot = objectInPanel[slotIndex];
+    if (SelectItemTest* item = slot.selectedItem.Get()) item->gameObject().SetActive(false);
+    slot.isFree = true;
+    slot.selectedItem = nullptr;
+}
+
+// ---- matching, objectives, timer --------------------------------------------------------------
+
+engine::Task<> GameplayController::CheckMatches() {
+    Ref<GameplayController> self(this);
+    int32_t kind = -1;
+    for (auto& [id, count] : matchDictionary)
+        if (count > 2) {
+            kind = id;
+            break;
+        }
+    if (kind == -1) {
+        if (GetEmptySlotIndex() == -1) GameOver();
+        co_return;
+    }
+    std::vector<size_t> matchList;
+    for (size_t i = 0; i < objectInPanel.size(); ++i) {
+        SelectItemTest* item = objectInPanel[i].selectedItem.Get();
+        if (item && item->id == kind) matchList.push_back(i);
+    }
+    if (matchList.size() < 2) co_return;
+    auto counter = std::make_shared<int>(0);
+    std::string kindName = KindName(objectInPanel[matchList[0]].selectedItem->gameObject());
+    Vec3 gather = objectInPanel[matchList[1]].selectedItem->transform().position();
+    if (spawnParticlesPosition) spawnParticlesPosition->transform.SetPosition(gather);
+    ++_matches;
+    engine::Trace::Emit("match", {{"item", kindName}, {"count", matchList.size()}});
+    int moving = 0;
+    for (size_t slot : matchList) {
+        if (!objectInPanel[slot].selectedItem) continue;
+        ++moving;
+        MoveItemToPosition(slot, gather, timeWhenMatch, true, [counter] { ++*counter; });
+    }
+    ++_matchesRunning;
+    // Slots emptied by an earlier gathering of the same items never complete here: count only
+    // the moves that started.
+    while (*counter < moving) {
+        co_await engine::NextFrame();
+        if (!self) co_return;
+    }
+    --_matchesRunning;
+    MoveAllObjectsToLeft();
+    OrderedMap<int32_t, int32_t> rebuilt;
+    for (auto& slot : objectInPanel)
+        if (SelectItemTest* item = slot.selectedItem.Get()) rebuilt[item->id] += 1;
+    matchDictionary = rebuilt;
+    if (int32_t* remaining = _objectives.Find(kindName); remaining && *remaining <= 0) {
+        _objectives.Remove(kindName);
+        engine::Trace::Emit("objective_completed", {{"item", kindName}});
+        if (_objectives.empty()) co_await GameWin();
+    }
+}
+
+void GameplayController::UpdateObjectives(const std::string& dataName, bool add) {
+    int32_t* remaining = _objectives.Find(dataName);
+    if (!remaining) return;
+    *remaining += add ? 1 : -1;
+    for (auto& ref : _objectivesList) {
+        TemplateObjective* w = ref.Get();
+        if (!w || w->dataName != dataName) continue;
+        // Collecting more than asked must not show a negative count.
+        std::string shown = std::to_string(std::max(0, *remaining));
+        if (w->mmfPlayer) {
+            if (auto* tf = w->mmfPlayer->GetFeedback<engine::TextFeedback>()) tf->newText = shown;
+            w->mmfPlayer->Play();
+        } else if (w->quantityText) {
+            w->quantityText->text = shown;
+        }
+        break;
+    }
+}
+
+void GameplayController::Update() {
+    if (engine::Input::GetKey(engine::KeyCode::Escape)) engine::Application::RequestQuit();
+    if (engine::Input::GetKey(engine::KeyCode::R)) RestartGame();
+    if (engine::Input::GetMouseButtonUp(0))
+        if (SelectItemTest* item = selectItem.Get()) SelectItem(*item);
+    if (!_timerIsRunning) return;
+    if (!(_timer > 0)) {
+        GameOver();
+        return;
+    }
+    if (_timer <= 10) SendGameplaySignal("MMFTimer");
+    _timer -= static_cast<float>(engine().time().deltaTime);
+    DisplayTime(_timer);
+}
+
+std::string GameplayController::FormatTime(float timeToDisplay) {
+    float t = timeToDisplay + 1;
+    int minutes = static_cast<int>(std::floor(t / 60));
+    int seconds = static_cast<int>(std::floor(std::fmod(t, 60.f)));
+    auto two = [](int n) {
+        std::string digits = std::to_string(n < 0 ? -n : n);
+        if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+        return (n < 0 ? "-" : "") + digits;
+    };
+    std::string text = two(minutes) + ":" + two(seconds);
+    if (!text.empty() && text[0] == '0') text.erase(0, 1);
+    if (minutes == 0) text.erase(0, std::min<size_t>(2, text.size()));
+    return text;
+}
+
+void GameplayController::DisplayTime(float timeToDisplay) {
+    if (_timerText) _timerText->text = FormatTime(timeToDisplay);
+}
+
+engine::Task<> GameplayController::GameWin() {
+    if (_levelEnded) co_return;
+    _levelEnded = true;
+    Ref<GameplayController> self(this);
+    _timerIsRunning = false;
+    if (holdercube) holdercube->SetActive(true);
+    if (VictoryParticle) VictoryParticle->Play();
+    engine::Trace::Emit("level_won", {{"level", currentLevel ? currentLevel->Index : -1}, {"timeLeft", _timer}});
+    co_await engine::Delay(2000);
+    if (!self) co_return;
+    if (auto* ui = engine::UIManager::current())
+        if (engine::Popup* popup = ui->GetPopup("GameWInPopup")) {
+            popup->SetButtonAction([self] {
+                if (self) self->RestartGame();
+            });
+            popup->Show();
+        }
+    OnLevelWin();
+}
+
+void GameplayController::GameOver() {
+    if (_levelEnded) return;
+    _levelEnded = true;
+    _timer = 0;
+    _timerIsRunning = false;
+    engine::Trace::Emit("level_lost", {{"level", currentLevel ? currentLevel->Index : -1}});
+    Ref<GameplayController> self(this);
+    if (auto* ui = engine::UIManager::current())
+        if (engine::Popup* popup = ui->GetPopup("GameOverPopup")) {
+            popup->SetButtonAction([self] {
+                if (self) self->RestartGame();
+            });
+            popup->Show();
+        }
+    OnLevelLose();
+}
+
+void GameplayController::RestartGame() { engine().scenes().ReloadActiveScene(); }
+
+void GameplayController::GoToMainMenu() { SendGameplaySignal("GoToMainMenu"); }
+
+void GameplayController::OpenSettings() {
+    if (auto* ui = engine::UIManager::current())
+        if (engine::Popup* popup = ui->GetPopup("PopupSettings")) popup->Show();
+}
+
+}  // namespace trayful

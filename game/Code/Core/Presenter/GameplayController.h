@@ -1,0 +1,162 @@
+#pragma once
+// Runs one level of the gameplay scene: level start and spawning, the tray and its flights,
+// matching, objectives, the clock, and the end in a win or a loss.
+#include "Core/Data/LevelData.h"
+#include "Core/Data/LevelList.h"
+#include "Core/Data/ObjectData.h"
+#include "Core/Data/ObjectList.h"
+#include "Core/Presenter/ObjectInPanel.h"
+#include "Core/Presenter/OrderedMap.h"
+#include "Core/Presenter/SelectItemTest.h"
+#include "Core/Presenter/TemplateObjective.h"
+
+#include "engine/async/Task.h"
+#include "engine/core/SceneSingleton.h"
+#include "engine/feedback/FeedbackPlayer.h"
+#include "engine/feedback/ParticleEffect.h"
+#include "engine/feedback/PositionFeedback.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiEvent.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace trayful {
+
+/// An event without arguments, and the scene-configured callback lists raised after it.
+using GameEvent = engine::UiEvent<>;
+
+class GameplayController : public engine::SceneSingleton<GameplayController> {
+    ENGINE_COMPONENT(GameplayController)
+public:
+    GameEvent onLevelWin;
+    GameEvent onLevelSpawned;
+    GameEvent onLevelLose;
+    bool checkObjects = false;
+    GameEvent onLevelWinEvent;
+    GameEvent onLevelLoseEvent;
+    GameEvent onLevelSpawnedEvent;
+    LevelList* levelList = nullptr;
+    ObjectList* objectList = nullptr;
+    LevelData* currentLevel = nullptr;
+    engine::Ref<TemplateObjective> templateObjective;
+    engine::Ref<SelectItemTest> selectItem;
+    std::vector<ObjectInPanel> objectInPanel;
+    engine::Ref<engine::GameObject> spawnpoint;
+    OrderedMap<int32_t, int32_t> matchDictionary;
+    engine::Ref<engine::FeedbackPlayer> objectMmfPlayer;
+    engine::Ref<engine::GameObject> spawnParticlesPosition;
+    engine::Ref<engine::MeshCollider> boxCollider;
+    float y = 20;
+    engine::Ref<engine::GameObject> holdercube;
+    float timeWhenMatch = 0.3f;
+    float timeToLeft = 0.3f;
+    engine::Ref<engine::ParticleEffect> VictoryParticle;
+    engine::Ref<engine::Text> _timerText;
+    std::vector<engine::Ref<SelectItemTest>> _levelObjects;
+    std::vector<engine::Ref<engine::GameObject>> explosionTransform;
+
+    // Subscriptions to the three code-level events.
+    engine::UiListenerId AddLevelWinListener(std::function<void()> fn) { return onLevelWin.AddListener(std::move(fn)); }
+    engine::UiListenerId AddLevelLoseListener(std::function<void()> fn) { return onLevelLose.AddListener(std::move(fn)); }
+    engine::UiListenerId AddLevelSpawnedListener(std::function<void()> fn) { return onLevelSpawned.AddListener(std::move(fn)); }
+    bool RemoveLevelWinListener(engine::UiListenerId id) { return onLevelWin.RemoveListener(id); }
+    bool RemoveLevelLoseListener(engine::UiListenerId id) { return onLevelLose.RemoveListener(id); }
+    bool RemoveLevelSpawnedListener(engine::UiListenerId id) { return onLevelSpawned.RemoveListener(id); }
+
+    void Awake() override { ClaimInstance(); }
+    /// Scene start: resets the lists and the tray, then loads the level to play.
+    void Start() override;
+    /// Keys, the pointer's release and the clock.
+    void Update() override;
+
+    /// Looks the level up (clamped to the catalogue size) and builds it.
+    void LoadLevelData(int level);
+    /// A kind name drawn from the objectives ("" when none is left).
+    std::string GetRandomObjective();
+
+    // Tray (used by the boosters and the item highlight).
+    void SelectItem(SelectItemTest& item);
+    void UpdateObjectInPanel(SelectItemTest& item, bool subtract);
+    void UpdateObjectives(const std::string& dataName, bool add);
+    void StartTimer() { _timerIsRunning = true; }
+    void StopTimer() { _timerIsRunning = false; }
+    void OpenSettings();
+
+    // Read by the boosters, the bot and the tests.
+    bool timerIsRunning() const { return _timerIsRunning; }
+    float timer() const { return _timer; }
+    const OrderedMap<std::string, int32_t>& objectives() const { return _objectives; }
+    const std::vector<engine::Ref<TemplateObjective>>& objectivesList() const { return _objectivesList; }
+    const std::vector<ObjectData*>& prefabList() const { return _prefabList; }
+    /// True once a win or a loss has begun: the level ends only once.
+    bool levelEnded() const { return _levelEnded; }
+    /// Matches gathered so far in this level.
+    int matchesMade() const { return _matches; }
+    /// Flights and match gatherings still moving.
+    int movesInProgress() const { return _flights + _matchesRunning; }
+    /// The "mm:ss" text of the remaining time as the timer shows it.
+    static std::string FormatTime(float timeToDisplay);
+
+    int GetEmptySlotIndex() const;
+    int GetObjectIndex(const SelectItemTest& selectedObject) const;
+    int GetNextSlotIndexToId(int32_t id) const;
+
+protected:
+    virtual void OnLevelWin();
+    virtual void OnLevelLose();
+    virtual void OnLevelSpawned();
+
+private:
+    bool _timerIsRunning = false;
+    engine::PositionFeedback* _particlePosition = nullptr;  // owned by objectMmfPlayer
+    std::vector<engine::Ref<TemplateObjective>> _objectivesList;
+    float _timer = 0;
+    std::vector<ObjectData*> _prefabList;
+    OrderedMap<std::string, int32_t> _objectives;
+    std::vector<engine::Ref<SelectItemTest>> _affectedObjects;
+
+public:
+    bool testObjects = false;
+
+private:
+    bool _levelEnded = false;
+    int _flights = 0;
+    int _matchesRunning = 0;
+    int _matches = 0;
+
+    void SetLevelObjects(const std::function<void()>& callback);
+    void GetObjectsToSpawn();
+    void GetRandomObjectsForTest();
+    void GetRandomObjects(const Items& currentLevelItem, std::set<int32_t>& itemsIndexList);
+    void GetRandomObjectsByTag(const Items& currentLevelItem, std::set<int32_t>& itemsIndexList);
+    void GetDefinedObjects(const Items& currentLevelItem);
+    void PickFromPool(const Items& entry, const std::vector<ObjectData*>& pool, std::set<int32_t>& used);
+    /// Index of a kind in the item catalogue (the key of the used-index set), or -1.
+    int32_t CatalogueIndex(const ObjectData* kind) const;
+    void MakeObjective(ObjectData& kind, int32_t quantity);
+    void SpawnObjects();
+    engine::Task<> LaunchContinuation();
+
+    engine::Task<> MoveObject(engine::Ref<SelectItemTest> selectedObject);
+    void MoveObjectToLeft(SelectItemTest& selectedObject);
+    void MoveAllObjectsToLeft();
+    void MoveItemToPosition(size_t slot, engine::Vec3 position, float time, bool disableItem, std::function<void()> callback);
+    void DisableItem(size_t slot);
+    void SendGameplaySignal(const char* name);
+
+    engine::Task<> CheckMatches();
+    engine::Task<> GameWin();
+    void GameOver();
+    void RestartGame();
+    void GoToMainMenu();
+    void DisplayTime(float timeToDisplay);
+};
+
+/// The item's object name with every "(Clone)" removed: its kind's dataName.
+std::string KindName(const engine::GameObject& item);
+
+}  // namespace trayful

@@ -1,0 +1,88 @@
+#include "Game.h"
+
+#include "Core/Data/BcScriptableObject.h"
+#include "Core/Data/DataAssetTypes.h"
+#include "Core/Data/LevelList.h"
+#include "Core/Presenter/GameplayController.h"
+#include "Core/Presenter/LevelController.h"
+#include "Scenes/GameplayScene.h"
+#include "Scenes/ItemTemplates.h"
+#include "Scenes/MenuScene.h"
+
+#include "engine/app/Engine.h"
+#include "packages/ExtendedButtons/Assets/Scripts/Listeners/ListenerSingleton.h"
+#include "engine/core/Scene.h"
+#include "engine/log/Log.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/Popup.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UiWidgets.h"
+
+namespace trayful {
+
+Game::Game(engine::Engine& engine, GameSetup setup)
+    : m_engine(engine), m_setup(std::move(setup)), m_resources(std::make_unique<engine::Resources>(m_setup.assetsRoot)) {
+    RegisterDataAssetTypes(*m_resources);
+    m_resources->Register<ItemTemplateList>("ItemTemplateList");
+    BcScriptableObject<>::SetResources(m_resources.get());
+    m_context.resources = m_resources.get();
+    m_context.renderer = m_setup.renderer;
+    m_context.testObjects = m_setup.testObjects;
+
+    GameContext* ctx = &m_context;
+    engine.scenes().Register(kMenuScene, [ctx](engine::Scene& s) { BuildMenuScene(s, *ctx); });
+    engine.scenes().Register(kGameplayScene, [ctx](engine::Scene& s) {
+        GameplayController* gc = BuildGameplayScene(s, *ctx);
+        if (!gc) return;
+        // After a win the restart plays the next level; after a loss the same one again.
+        gc->onLevelWinEvent.AddListener([] {
+            if (LevelController* lc = LevelController::Instance()) lc->LoadNextLevel();
+        });
+    });
+    RegisterPopups();
+    ExtendedButtons::ListenerSingleton::InstallLaunchHook(engine);
+    if (auto* ui = engine::UIManager::current()) {
+        engine::Engine* e = &engine;
+        ui->Subscribe("Gameplay", "GoToMainMenu", [e](const engine::Signal&) { e->scenes().LoadScene(kMenuScene); });
+    }
+}
+
+Game::~Game() { BcScriptableObject<>::SetResources(nullptr); }
+
+bool Game::Start() { return m_engine.scenes().LoadSceneNow(kMenuScene); }
+
+void Game::RegisterPopups() {
+    auto* ui = engine::UIManager::current();
+    if (!ui) {
+        engine::Log::Error("the game needs the UI manager installed before it starts");
+        return;
+    }
+    ui->RegisterPopup("GameWInPopup", [](engine::UIManager&, engine::GameObject& canvas) {
+        engine::PanelSpec spec;
+        spec.title = "Level complete!";
+        spec.body = "Every objective is met.";
+        spec.buttons = {"Next"};
+        spec.labels = {"Next level"};
+        spec.buttonColor = {0.28f, 0.72f, 0.38f, 1};
+        return engine::UiWidgets::CreatePanelPopup(canvas, "GameWInPopup", spec);
+    });
+    ui->RegisterPopup("GameOverPopup", [](engine::UIManager&, engine::GameObject& canvas) {
+        engine::PanelSpec spec;
+        spec.title = "Out of moves";
+        spec.body = "The tray is full or the time is up.";
+        spec.buttons = {"Retry"};
+        spec.labels = {"Try again"};
+        spec.buttonColor = {0.9f, 0.38f, 0.32f, 1};
+        return engine::UiWidgets::CreatePanelPopup(canvas, "GameOverPopup", spec);
+    });
+    ui->RegisterPopup("PopupSettings", [](engine::UIManager&, engine::GameObject& canvas) {
+        engine::PanelSpec spec;
+        spec.title = "Settings";
+        spec.body = "Paused";
+        spec.buttons = {"Close"};
+        spec.labels = {"Resume"};
+        return engine::UiWidgets::CreatePanelPopup(canvas, "PopupSettings", spec);
+    });
+}
+
+}  // namespace trayful

@@ -1,0 +1,42 @@
+#pragma once
+// The game on an engine: its asset database and types, its scenes and popups, and the flow
+// between them (menu, level, win, loss, back to the menu).
+#include "Scenes/GameContext.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace engine {
+class Engine;
+class Renderer;
+class Resources;
+}  // namespace engine
+
+namespace trayful {
+
+struct GameSetup {
+    std::filesystem::path assetsRoot = TRAYFUL_GAME_ASSETS;
+    engine::Renderer* renderer = nullptr;  ///< for item icons; null leaves them out
+    bool testObjects = false;
+};
+
+class Game {
+public:
+    /// Registers everything with the engine (which must have its services installed).
+    Game(engine::Engine& engine, GameSetup setup = {});
+    ~Game();
+    Game(const Game&) = delete;
+
+    engine::Resources& resources() { return *m_resources; }
+    /// Loads the first scene.
+    bool Start();
+
+private:
+    void RegisterPopups();
+    engine::Engine& m_engine;
+    GameSetup m_setup;
+    std::unique_ptr<engine::Resources> m_resources;
+    GameContext m_context;
+};
+
+}  // namespace trayful

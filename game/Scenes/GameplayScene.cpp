@@ -1,0 +1,241 @@
+#include "Scenes/GameplayScene.h"
+
+#include "Core/Data/LevelList.h"
+#include "Core/Data/ObjectList.h"
+#include "Core/Presenter/GameplayController.h"
+#include "Core/Presenter/PrefabLibrary.h"
+#include "Scenes/ItemTemplates.h"
+
+#include "engine/camera/Camera.h"
+#include "packages/ExtendedButtons/Assets/Scripts/Listeners/ButtonsListenerBasic.h"
+#include "engine/core/Scene.h"
+#include "engine/feedback/FeedbackPlayer.h"
+#include "engine/feedback/ParticleEffect.h"
+#include "engine/feedback/PositionFeedback.h"
+#include "engine/feedback/ScalePunchFeedback.h"
+#include "engine/feedback/TextFeedback.h"
+#include "engine/log/Log.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Meshes.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UiWidgets.h"
+
+namespace trayful {
+
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+using L = GameplayLayout;
+
+namespace {
+
+void AddBox(engine::Scene& scene) {
+    GameObject* box = scene.CreateGameObject("Box");
+    auto glass = engine::Material::Transparent({0.75f, 0.88f, 1.0f, 0.16f}, "Box glass");
+    auto floorMat = engine::Material::Lit({0.86f, 0.83f, 0.95f, 1}, "Box floor");
+    struct Wall {
+        const char* name;
+        Vec3 center, size;
+        bool glass;
+    };
+    // Thick walls: a falling item moves about 0.25 units a physics step and must not tunnel.
+    const float t = 0.2f;
+    const float floorT = 1.0f;
+    const Wall walls[] = {
+        {"Floor", {0, -floorT / 2, 0}, {2 * L::kBoxHalfX + 2 * t, floorT, 2 * L::kBoxHalfZ + 2 * t}, false},
+        {"Left", {-L::kBoxHalfX - t / 2, L::kBoxHeight / 2, 0}, {t, L::kBoxHeight, 2 * L::kBoxHalfZ}, true},
+        {"Right", {L::kBoxHalfX + t / 2, L::kBoxHeight / 2, 0}, {t, L::kBoxHeight, 2 * L::kBoxHalfZ}, true},
+        {"Back", {0, L::kBoxHeight / 2, L::kBoxHalfZ + t / 2}, {2 * L::kBoxHalfX, L::kBoxHeight, t}, true},
+        {"Front", {0, L::kBoxHeight / 2, -L::kBoxHalfZ - t / 2}, {2 * L::kBoxHalfX, L::kBoxHeight, t}, true},
+    };
+    for (const Wall& w : walls) {
+        GameObject* g = box->CreateChild(w.name);
+        g->transform.localPosition = w.center;
+        g->transform.localScale = w.size;
+        g->AddComponent<engine::BoxCollider>();
+        g->AddComponent<engine::MeshRenderer>(engine::Meshes::Cube(), w.glass ? glass : floorMat);
+    }
+    // A lid of invisible colliders keeps blown items inside (the fan pushes upward).
+    GameObject* lid = box->CreateChild("Lid");
+    lid->transform.localPosition = {0, L::kBoxHeight + 5.5f, 0};
+    lid->transform.localScale = {2 * L::kBoxHalfX, t, 2 * L::kBoxHalfZ};
+    lid->AddComponent<engine::BoxCollider>();
+    for (int side = 0; side < 4; ++side) {
+        GameObject* g = box->CreateChild("High wall");
+        bool alongX = side < 2;
+        float sign = side % 2 ? 1.f : -1.f;
+        g->transform.localPosition = alongX ? Vec3(sign * (L::kBoxHalfX + t / 2), L::kBoxHeight + 2.75f, 0)
+                                            : Vec3(0, L::kBoxHeight + 2.75f, sign * (L::kBoxHalfZ + t / 2));
+        g->transform.localScale = alongX ? Vec3(t, 5.5f, 2 * L::kBoxHalfZ) : Vec3(2 * L::kBoxHalfX, 5.5f, t);
+        g->AddComponent<engine::BoxCollider>();
+    }
+}
+
+std::vector<ObjectInPanel> AddTray(engine::Scene& scene) {
+    GameObject* tray = scene.CreateGameObject("Tray");
+    auto plate = engine::Material::Lit({0.98f, 0.93f, 0.82f, 1}, "Tray plate");
+    auto slotMat = engine::Material::Lit({0.93f, 0.84f, 0.70f, 1}, "Tray slot");
+    GameObject* base = tray->CreateChild("Plate");
+    base->transform.localPosition = {0, L::kTrayY - 0.45f, L::kTrayZ};
+    base->transform.localScale = {L::kSlots * L::kSlotSpacing + 0.3f, 0.15f, 1.2f};
+    base->AddComponent<engine::MeshRenderer>(engine::Meshes::Cube(), plate);
+    std::vector<ObjectInPanel> slots;
+    for (int i = 0; i < L::kSlots; ++i) {
+        GameObject* anchor = tray->CreateChild("Slot " + std::to_string(i));
+        float x = (i - (L::kSlots - 1) / 2.f) * L::kSlotSpacing;
+        anchor->transform.localPosition = {x, L::kTrayY, L::kTrayZ};
+        GameObject* pad = anchor->CreateChild("Pad");
+        pad->transform.localPosition = {0, -0.36f, 0};
+        pad->transform.localScale = {0.85f, 0.05f, 0.85f};
+        pad->AddComponent<engine::MeshRenderer>(engine::Meshes::Get(engine::MeshShape::Cylinder), slotMat);
+        ObjectInPanel slot;
+        slot.index = i;
+        slot.gameObject = anchor;
+        slot.isFree = true;
+        slots.push_back(slot);
+    }
+    return slots;
+}
+
+}  // namespace
+
+GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& ctx) {
+    GameObject* camGo = scene.CreateGameObject("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform.localPosition = {0, 13.5f, -12.5f};
+    camGo->transform.SetEulerAngles({50, 0, 0});
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    cam->fieldOfView = 50;
+    cam->backgroundColor = {0.55f, 0.72f, 0.93f, 1};
+    // The scene's own pointer listener: the launch-time one lives only in the first scene.
+    auto* listener = scene.CreateGameObject("ButtonsListener")->AddComponent<ExtendedButtons::ButtonsListenerBasic>();
+    listener->button3DCamera = cam;
+    listener->layerMask = 1u << kItemLayer;
+    listener->maxDistance = 100;
+
+    AddBox(scene);
+    std::vector<ObjectInPanel> slots = AddTray(scene);
+
+    // Item templates, kept inactive, and their icons.
+    GameObject* templates = scene.CreateGameObject("Templates");
+    auto* library = templates->AddComponent<PrefabLibrary>();
+    if (ctx.resources) {
+        if (auto* list = ctx.resources->LoadPath<ItemTemplateList>("Prefabs/ItemTemplates"))
+            BuildItemTemplates(*list, *templates, *library, ctx.renderer);
+        else
+            engine::Log::Error("gameplay scene: the item templates 'Prefabs/ItemTemplates' could not be loaded");
+    }
+
+    GameObject* spawn = scene.CreateGameObject("spawnpoint");
+    spawn->transform.localPosition = {0, L::kSpawnHeight, 0};
+    spawn->AddComponent<engine::BoxCollider>()->size = {2 * L::kBoxHalfX - 1.0f, 0.5f, 2 * L::kBoxHalfZ - 1.0f};
+
+    GameObject* particlesAt = scene.CreateGameObject("Match particles");
+    GameObject* holder = scene.CreateGameObject("holdercube");
+    holder->transform.localPosition = {0, L::kBoxHeight + 0.5f, 0};
+    holder->transform.localScale = {1.2f, 1.2f, 1.2f};
+    holder->AddComponent<engine::MeshRenderer>(engine::Meshes::Get(engine::MeshShape::Star),
+                                               engine::Material::Lit({1.0f, 0.82f, 0.2f, 1}, "Trophy"));
+    holder->SetActive(false);
+
+    std::vector<engine::Ref<GameObject>> fanPoints;
+    const Vec3 fanAt[] = {{-1.8f, -0.5f, -1.8f}, {1.8f, -0.5f, -1.8f}, {-1.8f, -0.5f, 1.8f}, {1.8f, -0.5f, 1.8f}, {0, -0.5f, 0}};
+    GameObject* fans = scene.CreateGameObject("Explosion points");
+    for (const Vec3& p : fanAt) {
+        GameObject* g = fans->CreateChild("Explosion point");
+        g->transform.localPosition = p;
+        fanPoints.emplace_back(g);
+    }
+
+    // HUD.
+    GameObject* canvas = engine::UiWidgets::CreateCanvas(scene, "HUD", 0);
+    canvas->tag = "HUDTop";
+    GameObject* top = engine::UiWidgets::CreateElement(*canvas, "Top bar");
+    engine::UiWidgets::RectOf(*top).SetAnchors({0, 1}, {1, 1});
+    engine::UiWidgets::RectOf(*top).pivot = {0.5f, 1};
+    engine::UiWidgets::RectOf(*top).anchoredPosition = {0, -40};
+    engine::UiWidgets::RectOf(*top).sizeDelta = {-60, 220};
+    auto* topBg = engine::UiWidgets::CreateImage(*top, "Background", {1, 1, 1, 0.82f});
+    topBg->raycastTarget = false;
+
+    GameObject* timerBox = engine::UiWidgets::CreateElement(*top, "Timer");
+    engine::UiWidgets::RectOf(*timerBox).Place({1, 0.5f}, {-170, 0}, {260, 150});
+    engine::UiWidgets::CreateImage(*timerBox, "Timer background", {0.22f, 0.3f, 0.5f, 1})->raycastTarget = false;
+    engine::Text* timerText = engine::UiWidgets::CreateText(*timerBox, "Timer text", "", 84, {1, 1, 1, 1});
+    auto* timerFeedback = timerBox->AddComponent<engine::FeedbackPlayer>();
+    timerFeedback->Add<engine::ScalePunchFeedback>()->target = &timerText->gameObject();
+
+    // Objective widgets: one template kept inactive; each objective is a clone beside it.
+    GameObject* objectives = engine::UiWidgets::CreateElement(*top, "Objectives");
+    engine::UiWidgets::RectOf(*objectives).SetAnchors({0, 0}, {0.7f, 1});
+    engine::UiWidgets::RectOf(*objectives).SetOffsets({20, 10}, {0, -10});
+    GameObject* tplGo = engine::UiWidgets::CreateElement(*objectives, "Objective");
+    engine::UiWidgets::RectOf(*tplGo).Place({0, 0.5f}, {0, 0}, {160, 190});
+    auto* tpl = tplGo->AddComponent<TemplateObjective>();
+    engine::Image* icon = engine::UiWidgets::CreateImage(*tplGo, "Icon", {1, 1, 1, 1});
+    engine::UiWidgets::RectOf(icon->gameObject()).Place({0.5f, 1}, {0, -65}, {130, 130});
+    icon->raycastTarget = false;
+    engine::Text* qty = engine::UiWidgets::CreateText(*tplGo, "Quantity", "0", 56, {0.15f, 0.15f, 0.25f, 1});
+    engine::UiWidgets::RectOf(qty->gameObject()).Place({0.5f, 0}, {0, 30}, {160, 60});
+    auto* tplFeedback = tplGo->AddComponent<engine::FeedbackPlayer>();
+    tplFeedback->Add<engine::TextFeedback>()->target = &qty->gameObject();
+    tplFeedback->Add<engine::ScalePunchFeedback>()->target = tplGo;
+    tpl->quantityText = qty;
+    tpl->icon = icon;
+    tpl->mmfPlayer = tplFeedback;
+    tplGo->SetActive(false);
+
+    engine::Button* settings = engine::UiWidgets::CreateButton(*canvas, "Settings button", "II", {0.22f, 0.3f, 0.5f, 1},
+                                                               {1, 1, 1, 1}, 60);
+    engine::UiWidgets::RectOf(settings->gameObject()).Place({1, 1}, {-110, -330}, {140, 140});
+
+    GameObject* boosterBar = engine::UiWidgets::CreateElement(*canvas, "Boosters");
+    engine::UiWidgets::RectOf(*boosterBar).SetAnchors({0, 0}, {1, 0});
+    engine::UiWidgets::RectOf(*boosterBar).pivot = {0.5f, 0};
+    engine::UiWidgets::RectOf(*boosterBar).anchoredPosition = {0, 40};
+    engine::UiWidgets::RectOf(*boosterBar).sizeDelta = {-60, 200};
+
+    // The controller and its scene values.
+    GameObject* controllerGo = scene.CreateGameObject("GameplayController");
+    controllerGo->SetActive(false);
+    auto* gc = controllerGo->AddComponent<GameplayController>();
+    gc->levelList = LevelList::Get();
+    gc->objectList = ObjectList::Get();
+    gc->templateObjective = tpl;
+    gc->objectInPanel = slots;
+    gc->spawnpoint = spawn;
+    gc->spawnParticlesPosition = particlesAt;
+    gc->holdercube = holder;
+    gc->timeWhenMatch = 0.35f;
+    gc->timeToLeft = 0.35f;
+    gc->_timerText = timerText;
+    gc->explosionTransform = fanPoints;
+    gc->testObjects = ctx.testObjects;
+    auto* mmf = controllerGo->AddComponent<engine::FeedbackPlayer>();
+    mmf->Add<engine::PositionFeedback>();
+    gc->objectMmfPlayer = mmf;
+    auto* victory = canvas->AddComponent<engine::ParticleEffect>();
+    gc->VictoryParticle = victory;
+
+    engine::Ref<GameplayController> gcRef(gc);
+    settings->onClick.AddListener([gcRef] {
+        if (gcRef) gcRef->OpenSettings();
+    });
+    if (auto* ui = engine::UIManager::current()) {
+        ui->Subscribe("Gameplay", "MMFTimer", [timerFeedback](const engine::Signal&) {
+            if (!timerFeedback->IsPlaying()) timerFeedback->Play();
+        }, controllerGo->Handle());
+    }
+    controllerGo->SetActive(true);
+    return gc;
+}
+
+}  // namespace trayful

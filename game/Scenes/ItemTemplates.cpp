@@ -1,0 +1,53 @@
+#include "Scenes/ItemTemplates.h"
+
+#include "Core/Presenter/PrefabLibrary.h"
+#include "Core/Presenter/SelectItemTest.h"
+
+#include "engine/core/Scene.h"
+#include "engine/log/Log.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Meshes.h"
+#include "engine/render/Renderer.h"
+
+namespace trayful {
+
+engine::Vec4 HighlightColor(engine::Vec4 c) {
+    return {c.x + (1 - c.x) * 0.45f, c.y + (1 - c.y) * 0.45f, c.z + (1 - c.z) * 0.45f, c.w};
+}
+
+int BuildItemTemplates(const ItemTemplateList& list, engine::GameObject& parent, PrefabLibrary& library,
+                       engine::Renderer* renderer) {
+    int built = 0;
+    for (const ItemTemplateSpec& spec : list.templates) {
+        auto shape = engine::Meshes::FromName(spec.mesh);
+        if (!shape) {
+            engine::Log::Error("item template '" + spec.name + "': unknown mesh '" + spec.mesh + "'");
+            continue;
+        }
+        const auto& mesh = engine::Meshes::Get(*shape);
+        auto normal = engine::Material::Lit(spec.color, spec.name);
+        auto selected = engine::Material::Lit(HighlightColor(spec.color), spec.name + " (selected)");
+        engine::GameObject* go = parent.CreateChild(spec.name);
+        go->SetActive(false);
+        go->SetLayer(kItemLayer);
+        go->transform.localScale = engine::Vec3(spec.size);
+        go->AddComponent<engine::MeshRenderer>(mesh, normal);
+        go->AddComponent<engine::MeshCollider>()->SetConvexPoints(mesh->Vertices());
+        go->AddComponent<engine::Rigidbody>()->mass = 1;
+        auto* button = go->AddComponent<ExtendedButtons::Button3D>();
+        auto* item = go->AddComponent<SelectItemTest>();
+        item->button = button;
+        item->id = spec.id;
+        item->normalMaterial = normal;
+        item->selectedMaterial = selected;
+        library.AddTemplate(*go);
+        if (renderer) library.AddIcon(spec.name, engine::RenderMeshIcon(*renderer, *mesh, *normal, 128));
+        ++built;
+    }
+    return built;
+}
+
+}  // namespace trayful

@@ -1,0 +1,14 @@
+#include "packages/analytics-module/Runtime/Core/EventTrackers/EProgressionEvent.h"
+
+namespace TModules::Analytics {
+
+std::string ToString(EProgressionEvent progressionEvent) {
+    switch (progressionEvent) {
+        case EProgressionEvent::D3PROGRESSION_TOP_5: return "D3PROGRESSION_TOP_5";
+        case EProgressionEvent::D3PROGRESSION_TOP_20: return "D3PROGRESSION_TOP_20";
+        case EProgressionEvent::D3PROGRESSION_TOP_50: return "D3PROGRESSION_TOP_50";
+    }
+    return std::to_string(static_cast<int32_t>(progressionEvent));
+}
+
+}  // namespace TModules::Analytics
