@@ -28,6 +28,8 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     m_context.resources = m_resources.get();
     m_context.renderer = m_setup.renderer;
     m_context.testObjects = m_setup.testObjects;
+    m_context.rotatingCursor = m_setup.rotatingCursor;
+    m_context.recordFolder = m_setup.recordFolder;
 
     GameContext* ctx = &m_context;
     engine.scenes().Register(kMenuScene, [ctx](engine::Scene& s) { BuildMenuScene(s, *ctx); });

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace engine {
 class Engine;
@@ -18,6 +19,8 @@ struct GameSetup {
     std::filesystem::path assetsRoot = TRAYFUL_GAME_ASSETS;
     engine::Renderer* renderer = nullptr;  ///< for item icons; null leaves them out
     bool testObjects = false;
+    bool rotatingCursor = false;
+    std::string recordFolder;
 };
 
 class Game {

@@ -14,6 +14,8 @@ struct GameContext {
     engine::Resources* resources = nullptr;
     engine::Renderer* renderer = nullptr;  ///< null: icons are left out
     bool testObjects = false;              ///< spawn one item of each kind, no objectives
+    bool rotatingCursor = false;           ///< draw the turning cursor (for recordings)
+    std::string recordFolder;              ///< non-empty: record frames into this folder
 };
 
 /// Scene names.

@@ -5,6 +5,7 @@
 #include "Core/Presenter/GameplayController.h"
 #include "Core/Presenter/PrefabLibrary.h"
 #include "Scenes/ItemTemplates.h"
+#include "Scenes/SceneHooks.h"
 
 #include "engine/camera/Camera.h"
 #include "packages/ExtendedButtons/Assets/Scripts/Listeners/ButtonsListenerBasic.h"
@@ -37,7 +38,7 @@ using L = GameplayLayout;
 
 namespace {
 
-void AddBox(engine::Scene& scene) {
+GameObject* AddBox(engine::Scene& scene) {
     GameObject* box = scene.CreateGameObject("Box");
     auto glass = engine::Material::Transparent({0.75f, 0.88f, 1.0f, 0.16f}, "Box glass");
     auto floorMat = engine::Material::Lit({0.86f, 0.83f, 0.95f, 1}, "Box floor");
@@ -77,6 +78,7 @@ void AddBox(engine::Scene& scene) {
         g->transform.localScale = alongX ? Vec3(t, 5.5f, 2 * L::kBoxHalfZ) : Vec3(2 * L::kBoxHalfX, 5.5f, t);
         g->AddComponent<engine::BoxCollider>();
     }
+    return box;
 }
 
 std::vector<ObjectInPanel> AddTray(engine::Scene& scene) {
@@ -121,7 +123,7 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     listener->layerMask = 1u << kItemLayer;
     listener->maxDistance = 100;
 
-    AddBox(scene);
+    GameObject* box = AddBox(scene);
     std::vector<ObjectInPanel> slots = AddTray(scene);
 
     // Item templates, kept inactive, and their icons.
@@ -234,6 +236,8 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
             if (!timerFeedback->IsPlaying()) timerFeedback->Play();
         }, controllerGo->Handle());
     }
+    AddBoosterBar(scene, *boosterBar, *gc, ctx);
+    AddGameplayUtilities(scene, *canvas, *box, *gc, ctx);
     controllerGo->SetActive(true);
     return gc;
 }
