@@ -45,6 +45,15 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, c
             if (!args(1)) return fail("'tap-item' takes one item kind name");
             c.kind = ScriptCommand::Kind::TapItem;
             c.text = w[1];
+        } else if (cmd == "click") {
+            if (!args(1)) return fail("'click' takes one button name");
+            c.kind = ScriptCommand::Kind::Click;
+            c.text = w[1];
+        } else if (cmd == "answer") {
+            if (!args(2)) return fail("'answer' takes a popup name and a button name");
+            c.kind = ScriptCommand::Kind::Answer;
+            c.text = w[1];
+            c.text2 = w[2];
         } else if (cmd == "wait") {
             if (!args(1) || !ParseNumber(w[1], c.x) || c.x < 0) return fail("'wait' takes a number of seconds (0 or more)");
             c.kind = ScriptCommand::Kind::Wait;

@@ -6,6 +6,8 @@
 //   frames N         run N frames
 //   key K            press and release a key (R, Escape, 1, Space...)
 //   pause | resume   pause or resume the application
+//   click NAME       tap the centre of the active UI button named NAME
+//   answer POPUP BUTTON  tap the button named BUTTON inside the active object named POPUP
 //   screenshot FILE  write the current frame to a PNG (needs a display)
 //   quit             end the run
 #include <optional>
@@ -15,9 +17,10 @@
 namespace trayfulapp {
 
 struct ScriptCommand {
-    enum class Kind { Tap, TapItem, Wait, Frames, Key, Pause, Resume, Screenshot, Quit } kind;
+    enum class Kind { Tap, TapItem, Click, Answer, Wait, Frames, Key, Pause, Resume, Screenshot, Quit } kind;
     double x = 0, y = 0;  ///< tap position; wait seconds; frame count in x
-    std::string text;     ///< item kind, key name or file
+    std::string text;     ///< item kind, key name, button or popup name, or file
+    std::string text2;    ///< the button of an answer
     int line = 0;
 };
 

@@ -26,12 +26,17 @@
 #include "engine/render/Window.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -40,6 +45,34 @@ namespace trayfulapp {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+
+/// The first active object with that name in the loaded scenes (active scene first).
+engine::GameObject* FindActive(engine::Engine& eng, const std::string& name) {
+    engine::GameObject* found = nullptr;
+    std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& g) {
+        if (found || !g.activeSelf()) return;
+        if (g.name == name) {
+            found = &g;
+            return;
+        }
+        for (size_t i = 0; i < g.childCount(); ++i) walk(*g.GetChild(i));
+    };
+    eng.scenes().ForEachLoadedScene([&](engine::Scene& s) {
+        for (auto& r : s.roots()) walk(*r);
+    });
+    return found;
+}
+
+/// An active, interactable button named `name` under `root` (or anywhere when root is null).
+engine::Button* FindButton(engine::Engine& eng, engine::GameObject* root, const std::string& name) {
+    std::vector<engine::Button*> buttons;
+    if (root) root->GetComponentsInChildren<engine::Button>(buttons);
+    else buttons = eng.FindObjectsOfType<engine::Button>();
+    for (engine::Button* b : buttons)
+        if (b->gameObject().name == name && b->isActiveAndEnabled() && b->gameObject().GetComponent<engine::RectTransform>())
+            return b;
+    return nullptr;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "trayful: %s\n", message.c_str());
@@ -78,7 +111,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         if (!parsed) return Fail(error);
         script = std::move(*parsed);
     }
-    bool wantsPixels = !o.screenshotFile.empty();
+    bool wantsPixels = !o.screenshotFile.empty() || !o.recordFolder.empty();
     for (auto& c : script)
         if (c.kind == ScriptCommand::Kind::Screenshot) wantsPixels = true;
 
@@ -126,6 +159,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
 
     trayful::GameSetup setup;
     setup.renderer = rendererRaw;
+    setup.rotatingCursor = o.rotatingCursor;
+    setup.recordFolder = o.recordFolder;
     trayful::Game game(eng, setup);
 
     RunState state;
@@ -207,6 +242,27 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
                         }
                     if (!found)
                         engine::Log::Warning(o.scriptFile + ":" + std::to_string(c.line) + ": no visible '" + c.text + "' to tap");
+                    break;
+                }
+                case ScriptCommand::Kind::Click:
+                case ScriptCommand::Kind::Answer: {
+                    engine::GameObject* root = nullptr;
+                    std::string what = c.text;
+                    if (c.kind == ScriptCommand::Kind::Answer) {
+                        root = FindActive(eng, c.text);
+                        what = c.text + " " + c.text2;
+                    }
+                    engine::Button* button = FindButton(eng, root, c.kind == ScriptCommand::Kind::Answer ? c.text2 : c.text);
+                    if (!button) {
+                        engine::Log::Warning(o.scriptFile + ":" + std::to_string(c.line) + ": no active button for '" + what + "'");
+                        break;
+                    }
+                    engine::Rect r = button->gameObject().GetComponent<engine::RectTransform>()->WorldRect();
+                    engine::Vec2 at(r.x + r.width / 2, r.y + r.height / 2);
+                    injected->Tap(at);
+                    engine::Trace::Emit("tap", {{"x", at.x}, {"y", at.y}, {"by", "script"}, {"button", what}});
+                    ++taps;
+                    framesLeft = 2;
                     break;
                 }
                 case ScriptCommand::Kind::Wait: waitUntil = now() + c.x; break;

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     app.add_option("--width", play.width, "Window width in pixels")->check(CLI::Range(200, 8192));
     app.add_option("--height", play.height, "Window height in pixels")->check(CLI::Range(200, 8192));
     app.add_flag("--print-startup", play.printStartup, "Print the time to the first presented frame");
+    app.add_flag("--rotating-cursor", play.rotatingCursor, "Draw the turning cursor (for recordings)");
+    app.add_option("--record", play.recordFolder, "Record frames as PNG files into this folder");
 
     trayfulapp::SessionOptions run;
     run.headless = true;
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
     runCmd->add_option("--script", run.scriptFile, "Script of taps, waits and keys")->check(CLI::ExistingFile);
     runCmd->add_option("--trace", run.traceFile, "Write the run's trace (JSON lines) to this file");
     runCmd->add_option("--data-dir", run.dataDir, "Folder of the saved progress and settings");
+    runCmd->add_flag("--rotating-cursor", run.rotatingCursor, "Draw the turning cursor (for recordings)");
+    runCmd->add_option("--record", run.recordFolder, "Record frames as PNG files into this folder");
     runCmd->add_option("--max-seconds", run.maxSeconds, "Stop after this much game time")->check(CLI::PositiveNumber);
 
     trayfulapp::SessionOptions shot;

@@ -2,6 +2,10 @@
 add_library(trayful_options INTERFACE)
 add_library(trayful::options ALIAS trayful_options)
 target_compile_options(trayful_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 reports false -Wrestrict overlaps inside std::string at -O2 and above (GCC bug 105329).
+  target_compile_options(trayful_options INTERFACE -Wno-restrict)
+endif()
 if(TRAYFUL_WARNINGS_AS_ERRORS)
   target_compile_options(trayful_options INTERFACE -Werror)
 endif()

@@ -1,6 +1,8 @@
 #pragma once
 // A headless engine with the standard services, scripted pointer input and the game on its
 // shipped assets (or a fixture folder), with the trace captured.
+#include "Core/Data/LevelList.h"
+#include "Core/Data/ObjectList.h"
 #include "Core/Presenter/GameplayController.h"
 #include "Core/Presenter/LevelController.h"
 #include "Game.h"
@@ -13,6 +15,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/log/Trace.h"
 #include "engine/platform/Random.h"
+#include "engine/physics/Collider.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,54 @@ struct GameFixture : ::testing::Test {
         eng->Step();  // the load applies at this frame's end
         eng->Step();  // the scene's Start runs in the next frame
         return trayful::GameplayController::Instance();
+    }
+    /// Replaces the plan of shipped level 0 (the database is this test's own) and plays it.
+    trayful::GameplayController* PlayPlan(std::vector<trayful::Items> plan, int seconds = 60) {
+        trayful::LevelData* level = trayful::LevelList::Get()->Items[0].Get();
+        level->items = std::move(plan);
+        level->seconds = seconds;
+        return PlayLevel(0);
+    }
+    /// A DEFINED entry of `count` items of a shipped kind.
+    trayful::Items Defined(const std::string& kind, int count, bool goal) {
+        trayful::Items e;
+        e.selectionType = trayful::ObjectSelectionType::DEFINED;
+        e.objectData = engine::AssetRef<trayful::ObjectData>("Data/Items/" + kind, &game->resources());
+        e.numberOfObjects = count;
+        e.isGameGoal = goal;
+        return e;
+    }
+    /// An item of that kind still in the heap (selectable), or null.
+    static trayful::SelectItemTest* HeapItem(trayful::GameplayController& gc, const std::string& kind, int skip = 0) {
+        for (auto& ref : gc._levelObjects) {
+            trayful::SelectItemTest* item = ref.Get();
+            if (!item || item->gameObject().name != kind || !item->gameObject().activeInHierarchy()) continue;
+            auto* col = item->gameObject().GetComponent<engine::Collider>();
+            if (!col || !col->enabled()) continue;
+            if (skip-- > 0) continue;
+            return item;
+        }
+        return nullptr;
+    }
+    /// Kinds in the tray slots, left to right ("" for a free slot).
+    static std::vector<std::string> Tray(const trayful::GameplayController& gc) {
+        std::vector<std::string> out;
+        for (auto& slot : gc.objectInPanel) {
+            trayful::SelectItemTest* item = slot.selectedItem.Get();
+            out.push_back(slot.isFree || !item ? "" : item->gameObject().name);
+        }
+        return out;
+    }
+    /// Picks one heap item of the kind and lets it land (and any match finish).
+    void PickAndSettle(trayful::GameplayController& gc, const std::string& kind) {
+        trayful::SelectItemTest* item = HeapItem(gc, kind);
+        ASSERT_NE(item, nullptr) << "no " << kind << " left in the heap";
+        gc.SelectItem(*item);
+        Settle(gc);
+    }
+    void Settle(trayful::GameplayController& gc) {
+        for (int i = 0; i < 600 && gc.movesInProgress() > 0; ++i) eng->Step();
+        eng->Step();
     }
     /// Trace lines of one kind, in order.
     static std::vector<nlohmann::ordered_json> TraceOf(const std::string& kind) {

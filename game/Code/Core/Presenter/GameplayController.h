@@ -106,6 +106,7 @@ public:
     int GetNextSlotIndexToId(int32_t id) const;
 
 protected:
+    friend struct GameplayControllerTestAccess;
     virtual void OnLevelWin();
     virtual void OnLevelLose();
     virtual void OnLevelSpawned();
