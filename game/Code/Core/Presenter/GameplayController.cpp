@@ -358,12 +358,15 @@ engine::Task<> GameplayController::MoveObject(Ref<SelectItemTest> selectedObject
     slot.selectedItem = &item;
     slot.isFree = false;
     ++_flights;
+    const uint64_t movingId = item.InstanceId();
+    _movingItems.insert(movingId);
     while (!*arrived) {
         co_await engine::NextFrame();
         if (!self) co_return;
         if (!selectedObject || !seq.handle().IsActive()) break;  // the flight was cut short
     }
     --_flights;
+    _movingItems.erase(_movingItems.find(movingId));
     if (!selectedObject) co_return;
     engine::Trace::Emit("landed", {{"item", KindName(item.gameObject())}, {"slot", target}});
     UpdateObjectives(KindName(item.gameObject()), false);
@@ -399,8 +402,10 @@ void GameplayController::MoveItemToPosition(size_t slotIndex, Vec3 position, flo
     Ref<GameplayController> self(this);
     auto h = engine().tweens().Move(item->gameObject(), Vec3(position.x, p.y, p.z), time).SetEase(engine::Ease::OutQuint);
     if (disableItem) {
-        h.OnComplete([self, slotIndex, callback] {
+        _movingItems.insert(item->InstanceId());
+        h.OnComplete([self, slotIndex, callback, id = item->InstanceId()] {
             if (!self) return;
+            self->_movingItems.erase(self->_movingItems.find(id));
             self->DisableItem(slotIndex);
             if (callback) callback();
         });

@@ -98,6 +98,8 @@ public:
     int matchesMade() const { return _matches; }
     /// Flights and match gatherings still moving.
     int movesInProgress() const { return _flights + _matchesRunning; }
+    /// True while the item flies into its slot (until its landing is counted) or a match gathers it.
+    bool IsItemMoving(const SelectItemTest& item) const { return _movingItems.count(item.InstanceId()) > 0; }
     /// The "mm:ss" text of the remaining time as the timer shows it.
     static std::string FormatTime(float timeToDisplay);
 
@@ -128,6 +130,7 @@ private:
     int _flights = 0;
     int _matchesRunning = 0;
     int _matches = 0;
+    std::multiset<uint64_t> _movingItems;  // InstanceIds of items flying in or being gathered
 
     void SetLevelObjects(const std::function<void()>& callback);
     void GetObjectsToSpawn();

@@ -1,0 +1,97 @@
+#include "Script.h"
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace trayfulapp;
+
+TEST(ScriptTest, BadLinesNameTheFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tap 1", "s.txt:1: 'tap' takes two numbers, X and Y in pixels"},
+        {"wait 1\njump 3", "s.txt:2: unknown command 'jump'"},
+        {"key Nope", "s.txt:1: unknown key 'Nope'"},
+        {"frames 1.5", "s.txt:1: 'frames' takes a whole number of frames"},
+        {"wait -2", "s.txt:1: 'wait' takes a number of seconds (0 or more)"},
+        {"answer LegalTerms", "s.txt:1: 'answer' takes a popup name and a button name"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseScript(c.text, "s.txt", error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    auto ok = ParseScript("# a comment\ntap 10 20  # trailing\nwait 0.5\nkey R\nquit\n", "s.txt", error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(ok->size(), 4u);
+    EXPECT_EQ((*ok)[0].kind, ScriptCommand::Kind::Tap);
+    EXPECT_EQ((*ok)[0].y, 20);
+    EXPECT_EQ((*ok)[3].kind, ScriptCommand::Kind::Quit);
+}
+
+namespace {
+std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+}  // namespace
+
+TEST(ScriptTest, ScriptedRunTracesOnePickAndOneMatchInOrder) {
+    auto dir = std::filesystem::temp_directory_path() / ("trayful-script-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto script = dir / "pick.txt";
+    std::ofstream(script) << "wait 2.2\ntap-item Apple\nwait 1\ntap-item Apple\nwait 1\ntap-item Apple\nwait 2\nquit\n";
+    SessionOptions o;
+    o.headless = true;
+    o.level = 0;
+    o.scriptFile = script.string();
+    o.traceFile = (dir / "trace.jsonl").string();
+    o.dataDir = (dir / "data").string();
+    o.quiet = true;
+    SessionResult r;
+    ASSERT_EQ(RunSession(o, &r), 0);
+    EXPECT_EQ(r.taps, 3);
+    EXPECT_EQ(r.matches, 1);
+    std::vector<std::string> order;
+    for (auto& line : ReadTrace(o.traceFile)) {
+        std::string kind = line["kind"];
+        if (kind == "signal") kind += ":" + line["name"].get<std::string>();
+        if (kind == "tap" || kind == "pick" || kind == "landed" || kind == "match" || kind.rfind("signal:", 0) == 0)
+            order.push_back(kind);
+    }
+    const std::vector<std::string> one = {"tap", "pick", "signal:MMFSelection", "landed"};
+    std::vector<std::string> expected = {"signal:HideLoadingView"};
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), one.begin(), one.end());
+    expected.push_back("match");
+    expected.push_back("signal:MMFMatch");
+    EXPECT_EQ(order, expected);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ScriptTest, BadArgumentsFailWithOneLine) {
+    SessionOptions o;
+    o.headless = true;
+    o.level = 999;
+    o.dataDir = (std::filesystem::temp_directory_path() / "trayful-bad-level").string();
+    o.quiet = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSession(o), 2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("--level 999 is past the last level"), std::string::npos) << err;
+    o.level = 0;
+    o.scriptFile = "/nonexistent/script.txt";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSession(o), 2);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot read script '/nonexistent/script.txt'"), std::string::npos) << err;
+}
