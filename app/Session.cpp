@@ -33,7 +33,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -196,7 +198,10 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
 
     // Headless: a manual clock at 60 frames a second, the bot or the script at the controls.
     std::optional<trayful::AutoPlayer> bot;
-    if (o.autoplay || !o.screenshotFile.empty()) bot.emplace(*injected);
+    if (o.autoplay || !o.screenshotFile.empty()) {
+        bot.emplace(*injected);
+        bot->pauseFrames = o.botPauseFrames;
+    }
     double limit = o.maxSeconds;
     double spawnedMs = -1;
     int taps = 0;
@@ -205,6 +210,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     int framesLeft = 0;
     bool quit = false;
     auto now = [&] { return eng.time().unscaledTime; };
+    std::vector<double> frameMs;
     for (long frame = 0; !quit; ++frame) {
         trayful::GameplayController* gc = trayful::GameplayController::Instance();
         if (gc && spawnedMs < 0 && gc->currentLevel) {
@@ -288,7 +294,11 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
             }
         }
         if (quit) break;
+        auto frameStart = Clock::now();
         eng.Step(kFrame);
+        // Frame cost once the heap has settled (the first seconds are the drop).
+        if (o.profile && now() > 4.0)
+            frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
         if (framesLeft > 0) --framesLeft;
         if (waitUntil >= 0 && now() + 1e-9 >= waitUntil) waitUntil = -1;
         if (engine::Application::QuitRequested()) break;
@@ -333,6 +343,19 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     }
     summary["seed"] = o.seed;
     summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
+    if (o.profile && !frameMs.empty()) {
+        std::vector<double> sorted = frameMs;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()))]; };
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        summary["profile"] = {{"frames", sorted.size()},
+                              {"frame_ms_median", std::round(at(0.5) * 1000) / 1000},
+                              {"frame_ms_p99", std::round(at(0.99) * 1000) / 1000},
+                              {"frame_ms_max", std::round(sorted.back() * 1000) / 1000},
+                              {"frames_over_16_7ms", std::count_if(sorted.begin(), sorted.end(), [](double v) { return v > 16.7; })},
+                              {"peak_rss_mb", std::round(usage.ru_maxrss / 1024.0 * 10) / 10}};
+    }
     if (out) {
         out->level = summary["level"].get<int>();
         out->result = result;

@@ -20,6 +20,8 @@ struct SessionOptions {
     std::string screenshotFile;     ///< screenshot mode: write this PNG and stop
     double screenshotAfter = 6;     ///< screenshot mode: seconds of play (autoplay) before the shot
     bool quiet = false;             ///< no summary line
+    int botPauseFrames = 6;         ///< frames the bot waits between taps
+    bool profile = false;           ///< add frame-time and memory figures to the summary
     bool rotatingCursor = false;    ///< draw the turning cursor (recordings)
     std::string recordFolder;       ///< record frames into this folder
 };

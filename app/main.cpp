@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     runCmd->add_option("--script", run.scriptFile, "Script of taps, waits and keys")->check(CLI::ExistingFile);
     runCmd->add_option("--trace", run.traceFile, "Write the run's trace (JSON lines) to this file");
     runCmd->add_option("--data-dir", run.dataDir, "Folder of the saved progress and settings");
+    runCmd->add_option("--bot-pause", run.botPauseFrames, "Frames the bot waits between taps")->check(CLI::Range(0, 600));
+    runCmd->add_flag("--profile", run.profile, "Add frame-time and memory figures to the summary");
     runCmd->add_flag("--rotating-cursor", run.rotatingCursor, "Draw the turning cursor (for recordings)");
     runCmd->add_option("--record", run.recordFolder, "Record frames as PNG files into this folder");
     runCmd->add_option("--max-seconds", run.maxSeconds, "Stop after this much game time")->check(CLI::PositiveNumber);

@@ -22,6 +22,7 @@
 #include "engine/render/Meshes.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/HorizontalLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -169,7 +170,7 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     topBg->raycastTarget = false;
 
     GameObject* timerBox = engine::UiWidgets::CreateElement(*top, "Timer");
-    engine::UiWidgets::RectOf(*timerBox).Place({1, 0.5f}, {-170, 0}, {260, 150});
+    engine::UiWidgets::RectOf(*timerBox).Place({1, 0.5f}, {-190, 0}, {250, 150});
     engine::UiWidgets::CreateImage(*timerBox, "Timer background", {0.22f, 0.3f, 0.5f, 1})->raycastTarget = false;
     engine::Text* timerText = engine::UiWidgets::CreateText(*timerBox, "Timer text", "", 84, {1, 1, 1, 1});
     auto* timerFeedback = timerBox->AddComponent<engine::FeedbackPlayer>();
@@ -179,14 +180,15 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     GameObject* objectives = engine::UiWidgets::CreateElement(*top, "Objectives");
     engine::UiWidgets::RectOf(*objectives).SetAnchors({0, 0}, {0.7f, 1});
     engine::UiWidgets::RectOf(*objectives).SetOffsets({20, 10}, {0, -10});
+    objectives->AddComponent<engine::HorizontalLayout>()->spacing = 16;
     GameObject* tplGo = engine::UiWidgets::CreateElement(*objectives, "Objective");
     engine::UiWidgets::RectOf(*tplGo).Place({0, 0.5f}, {0, 0}, {160, 190});
     auto* tpl = tplGo->AddComponent<TemplateObjective>();
     engine::Image* icon = engine::UiWidgets::CreateImage(*tplGo, "Icon", {1, 1, 1, 1});
-    engine::UiWidgets::RectOf(icon->gameObject()).Place({0.5f, 1}, {0, -65}, {130, 130});
+    engine::UiWidgets::RectOf(icon->gameObject()).Place({0.5f, 1}, {0, -4}, {124, 124});
     icon->raycastTarget = false;
     engine::Text* qty = engine::UiWidgets::CreateText(*tplGo, "Quantity", "0", 56, {0.15f, 0.15f, 0.25f, 1});
-    engine::UiWidgets::RectOf(qty->gameObject()).Place({0.5f, 0}, {0, 30}, {160, 60});
+    engine::UiWidgets::RectOf(qty->gameObject()).Place({0.5f, 0}, {0, 2}, {160, 60});
     auto* tplFeedback = tplGo->AddComponent<engine::FeedbackPlayer>();
     tplFeedback->Add<engine::TextFeedback>()->target = &qty->gameObject();
     tplFeedback->Add<engine::ScalePunchFeedback>()->target = tplGo;
@@ -195,9 +197,9 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     tpl->mmfPlayer = tplFeedback;
     tplGo->SetActive(false);
 
-    engine::Button* settings = engine::UiWidgets::CreateButton(*canvas, "Settings button", "II", {0.22f, 0.3f, 0.5f, 1},
+    engine::Button* settings = engine::UiWidgets::CreateButton(*top, "Settings button", "II", {0.22f, 0.3f, 0.5f, 1},
                                                                {1, 1, 1, 1}, 60);
-    engine::UiWidgets::RectOf(settings->gameObject()).Place({1, 1}, {-110, -330}, {140, 140});
+    engine::UiWidgets::RectOf(settings->gameObject()).Place({1, 0.5f}, {-20, 0}, {150, 150});
 
     GameObject* boosterBar = engine::UiWidgets::CreateElement(*canvas, "Boosters");
     engine::UiWidgets::RectOf(*boosterBar).SetAnchors({0, 0}, {1, 0});

@@ -5,6 +5,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
+#include "engine/physics/ConvexPoints.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -35,7 +36,7 @@ int BuildItemTemplates(const ItemTemplateList& list, engine::GameObject& parent,
         go->SetLayer(kItemLayer);
         go->transform.localScale = engine::Vec3(spec.size);
         go->AddComponent<engine::MeshRenderer>(mesh, normal);
-        go->AddComponent<engine::MeshCollider>()->SetConvexPoints(mesh->Vertices());
+        go->AddComponent<engine::MeshCollider>()->SetConvexPoints(engine::ReduceConvexPoints(mesh->Vertices()));
         go->AddComponent<engine::Rigidbody>()->mass = 1;
         auto* button = go->AddComponent<ExtendedButtons::Button3D>();
         auto* item = go->AddComponent<SelectItemTest>();
