@@ -208,11 +208,11 @@ void main() {
     float diffuse = max(dot(n, l), 0.0);
     vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
-    float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
+    float highlight = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
     float fresnel = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0);
-    vec3 color = albedo * (ambient + uLightColor * diffuse) + uLightColor * spec + uSky * (fresnel * uRim);
+    vec3 color = albedo * (ambient + uLightColor * diffuse) + uLightColor * highlight + uSky * (fresnel * uRim);
     float alpha = 1.0;
-    if (uMode == 2) alpha = clamp(base.a + fresnel * 0.3 * base.a + spec, 0.0, 1.0);
+    if (uMode == 2) alpha = clamp(base.a + fresnel * 0.3 * base.a + highlight, 0.0, 1.0);
     oColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), alpha);
 }
 )";

@@ -49,6 +49,9 @@ struct Window::Impl {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last user of SDL gone: a full shutdown also releases what SDL set up beside its
+        // subsystems (its D-Bus connection, for one).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
     void Drawable(int& w, int& h) const {
         SDL_GL_GetDrawableSize(window, &w, &h);

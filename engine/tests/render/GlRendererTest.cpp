@@ -238,6 +238,35 @@ TEST_F(GlRendererTest, RendersOffScreenAtAnyTargetSize) {
     EXPECT_EQ(Frame().width, kWidth);
 }
 
+TEST(GlRendererWindow, DrawsPresentsAndScreenshotsAVisibleWindow) {
+    std::string why;
+    if (!SharedWindow(&why)) GTEST_SKIP() << "no display to draw on: " << why;
+    auto window = Window::Open(200, 150, "visible", &why, {.vsync = true});
+    ASSERT_TRUE(window) << why;
+    Engine eng;
+    eng.scenes().Register("S", [](Scene&) {});
+    eng.scenes().LoadSceneNow("S");
+    GameObject* cam = eng.scenes().active()->CreateGameObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>()->backgroundColor = Vec4(0, 0, 1, 1);
+    auto& ui = eng.SetService(std::make_unique<UiFrame>());
+    ui.list().Add({.rect = {0, 0, 100, 150}, .color = {1, 0, 0, 1}});
+    std::string error;
+    auto gl = GlRenderer::Create(window, &error);
+    ASSERT_TRUE(gl) << error;
+    GlRenderer& r = static_cast<GlRenderer&>(InstallRenderer(eng, std::move(gl)));
+    eng.StepFrames(2);
+    std::string path = ::testing::TempDir() + "render_window.png";
+    ASSERT_TRUE(r.SaveScreenshot(path, &error)) << error;
+    auto png = Texture::Load(path, &error);
+    ASSERT_TRUE(png) << error;
+    EXPECT_EQ(png->width(), 200);
+    EXPECT_EQ(png->height(), 150);
+    EXPECT_TRUE(Near(png->PixelAt(20, 75), kRed));
+    EXPECT_TRUE(Near(png->PixelAt(180, 75), Vec4(0, 0, 1, 1)));
+    EXPECT_EQ(r.frameCount(), 2);
+}
+
 TEST_F(GlRendererTest, NoScreenshotBeforeTheFirstFrame) {
     std::string error;
     EXPECT_FALSE(renderer->SaveScreenshot(::testing::TempDir() + "never.png", &error));

@@ -4,6 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
+#include <link.h>
+#include <string_view>
+
+// The same list as lsan.supp beside this file, for runs that do not pass it in LSAN_OPTIONS.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace rendertest {
 using namespace engine;
@@ -24,7 +30,24 @@ WindowHolder& Holder() {
 // Closes the shared window before static destruction, while SDL is still in one piece.
 class CloseWindowAtEnd : public ::testing::Environment {
 public:
-    void TearDown() override { Holder().window.reset(); }
+    void TearDown() override {
+        KeepPlatformLibrariesLoaded();
+        Holder().window.reset();
+    }
+
+    // SDL and Mesa unload the GL driver and libdbus when the last window closes. What those
+    // libraries still point at from their own globals would then look leaked to LeakSanitizer,
+    // which scans memory at exit; keeping them mapped keeps that memory reachable.
+    static void KeepPlatformLibrariesLoaded() {
+        dl_iterate_phdr(
+                [](dl_phdr_info* info, size_t, void*) {
+                    std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+                    for (std::string_view lib : {"/dri/", "libLLVM", "libgallium", "libdbus"})
+                        if (name.find(lib) != std::string_view::npos) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    return 0;
+                },
+                nullptr);
+    }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CloseWindowAtEnd);
 
@@ -34,7 +57,9 @@ std::shared_ptr<Window> SharedWindow(std::string* why) {
     WindowHolder& h = Holder();
     if (!h.tried) {
         h.tried = true;
-        h.window = Window::Open(kWidth, kHeight, "render tests", &h.why, {.resizable = false, .vsync = false});
+        // Hidden: a visible window would take the keyboard focus from (and lose it to) the
+        // windows of test processes running beside this one, and focus loss releases input.
+        h.window = Window::Open(kWidth, kHeight, "render tests", &h.why, {.hidden = true, .resizable = false, .vsync = false});
     }
     if (why) *why = h.why;
     return h.window;

@@ -20,8 +20,9 @@
 
 namespace rendertest {
 
-/// The window every render test draws into, opened on first use and kept for the whole run
-/// (opening a GL window is the slow part). nullptr when there is no display; `why` says why.
+/// The (hidden) window every render test draws into, opened on first use and kept for the
+/// whole run (opening a GL window is the slow part). nullptr when there is no display; `why`
+/// says why.
 std::shared_ptr<engine::Window> SharedWindow(std::string* why = nullptr);
 
 constexpr int kWidth = 320;

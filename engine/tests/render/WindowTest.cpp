@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include "engine/camera/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ApplicationInfo.h"
 #include "engine/render/SdlInputSource.h"
@@ -131,6 +132,22 @@ TEST(Window, ReportsTheScreenAndAGlThreeThreeContext) {
     EXPECT_GT(w->dpi(), 0);
     EXPECT_FALSE(w->glDescription().empty());
     EXPECT_EQ(w->WindowPointToPixels(0, 0), Vec2(0, kHeight - 1));
+}
+
+TEST(Window, AppliesResolutionRequestsAndReportsTheNewSizeToTheScreen) {
+    std::string why;
+    if (!SharedWindow(&why)) GTEST_SKIP() << why;
+    auto w = Window::Open(120, 90, "resize", &why, {.hidden = true});
+    ASSERT_TRUE(w) << why;
+    EXPECT_EQ(Screen::width(), 120);
+    Screen::SetResolution(260, 200, false);
+    w->PollEvents();
+    EXPECT_FALSE(Screen::HasResolutionRequest());
+    EXPECT_EQ(w->width(), 260);
+    EXPECT_EQ(w->height(), 200);
+    EXPECT_EQ(Screen::width(), 260);
+    EXPECT_EQ(Screen::height(), 200);
+    Screen::SetVirtual(kWidth, kHeight, 96);
 }
 
 }  // namespace
