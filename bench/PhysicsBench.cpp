@@ -1,8 +1,8 @@
 // Physics figures: a step of a heap of convex items settling in a box and once asleep, the same
 // world stepped through bare Bullet, and a pick ray into a 300-item heap.
 //
-// The heap: N convex-hull items (three kinds, 0.2 to 0.3 m across) dropped in a grid into an
-// open box whose floor grows with N, so every heap is some seven items deep. "Settling" steps are
+// The heap: N convex-hull items (three kinds, 0.2 to 0.3 m across, 14 to 24 points) dropped in a
+// grid into an open box whose floor grows with N, so every heap is some six or seven items deep. "Settling" steps are
 // those from 0.6 s to 1.6 s after the drop, when the items pile up; the scene is rebuilt (outside
 // the timing) every 50 steps. The bare-Bullet runs step the very same btDiscreteDynamicsWorld the
 // engine built, through stepSimulation alone, so the difference is what the engine adds around it.
@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -62,33 +63,36 @@ struct Heap {
     Scene* scene = nullptr;
     PhysicsWorld* world = nullptr;
     std::vector<Rigidbody*> items;
-    float width = 0;
+    float width = 0;  // inner size of the box along x
+    float depth = 0;  // and along z
 
     explicit Heap(int n) {
         eng = std::make_unique<Engine>();
         eng->scenes().Register("Bench", [](Scene&) {});
         eng->scenes().LoadSceneNow("Bench");
         scene = eng->scenes().active();
-        if (getenv("MARGIN")) { PhysicsSettings ps; ps.hullMargin = float(atof(getenv("MARGIN"))); scene->System<PhysicsWorld>().SetSettings(ps); }
+        // A floor of cols x rows slots holds one layer; about 6.5 layers for every n.
         const float spacing = 0.4f;
-        int cols = int(std::ceil(std::sqrt(n / 7.0)));
-        width = cols * spacing;
+        int cols = std::max(1, int(std::lround(std::sqrt(n / 6.5))));
+        int rows = std::max(1, int(std::lround(n / (6.5 * cols))));
+        width = float(cols) * spacing;
+        depth = float(rows) * spacing;
         const float wall = 0.2f, height = 3.f;
         auto box = [&](const char* name, Vec3 pos, Vec3 size) {
             GameObject* go = scene->CreateGameObject(name);
             go->transform.localPosition = pos;
             go->AddComponent<BoxCollider>()->size = size;
         };
-        box("floor", {0, -wall / 2, 0}, {width + 2 * wall, wall, width + 2 * wall});
-        box("wall+x", {width / 2 + wall / 2, height / 2, 0}, {wall, height, width + 2 * wall});
-        box("wall-x", {-width / 2 - wall / 2, height / 2, 0}, {wall, height, width + 2 * wall});
-        box("wall+z", {0, height / 2, width / 2 + wall / 2}, {width, height, wall});
-        box("wall-z", {0, height / 2, -width / 2 - wall / 2}, {width, height, wall});
+        box("floor", {0, -wall / 2, 0}, {width + 2 * wall, wall, depth + 2 * wall});
+        box("wall+x", {width / 2 + wall / 2, height / 2, 0}, {wall, height, depth + 2 * wall});
+        box("wall-x", {-width / 2 - wall / 2, height / 2, 0}, {wall, height, depth + 2 * wall});
+        box("wall+z", {0, height / 2, depth / 2 + wall / 2}, {width, height, wall});
+        box("wall-z", {0, height / 2, -depth / 2 - wall / 2}, {width, height, wall});
         const std::vector<Vec3> kinds[] = {Crate(Vec3(0.15f, 0.1f, 0.12f)), Gem(0.13f), Can(0.1f, 0.22f)};
         for (int i = 0; i < n; ++i) {
-            int layer = i / (cols * cols), slot = i % (cols * cols);
+            int layer = i / (cols * rows), slot = i % (cols * rows);
             Vec3 pos((float(slot % cols) + 0.5f) * spacing - width / 2, 0.3f + float(layer) * 0.35f,
-                    (float(slot / cols) + 0.5f) * spacing - width / 2);
+                    (float(slot / cols) + 0.5f) * spacing - depth / 2);
             GameObject* go = scene->CreateGameObject("item" + std::to_string(i));
             go->SetLayer(kItemLayer);
             go->transform.localPosition = pos;
@@ -194,7 +198,7 @@ void PickRay(benchmark::State& state) {
     std::vector<Ray> rays;
     for (int i = 0; i < 64; ++i) {
         float u = float((i * 37) % 64) / 63.f - 0.5f, v = float((i * 11) % 64) / 63.f - 0.5f;
-        Vec3 target(u * heap.width * 0.9f, 0.6f, v * heap.width * 0.9f);
+        Vec3 target(u * heap.width * 0.9f, 0.6f, v * heap.depth * 0.9f);
         rays.push_back(cam->ScreenPointToRay(cam->WorldToScreenPoint(target)));
     }
     size_t i = 0, hits = 0;
@@ -223,5 +227,64 @@ void OverlapSphere(benchmark::State& state) {
     state.counters["found"] = double(found) / double(state.iterations());
 }
 BENCHMARK(OverlapSphere)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+/// What the engine adds around a step while nothing moves: reading every object's transform.
+void SyncAsleep(benchmark::State& state) {
+    Heap heap(int(state.range(0)));
+    heap.SettleFully();
+    for (auto _ : state) heap.world->SyncTransforms();
+}
+BENCHMARK(SyncAsleep)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+/// The engine's step and bare Bullet's on two identical heaps, step for step in alternation, so
+/// that a busy machine slows both alike. Reported time: the engine's; counters: both and the ratio.
+void EngineOverRaw(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool asleep = state.range(1) != 0;
+    std::unique_ptr<Heap> engineHeap, rawHeap;
+    int used = kSettleWindow;
+    double engineSeconds = 0, rawSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        if (!engineHeap || (!asleep && used == kSettleWindow)) {
+            engineHeap.reset();
+            rawHeap.reset();
+            engineHeap = std::make_unique<Heap>(n);
+            rawHeap = std::make_unique<Heap>(n);
+            if (asleep) {
+                engineHeap->SettleFully();
+                rawHeap->SettleFully();
+            } else {
+                engineHeap->StepEngine(kSettleStart);
+                rawHeap->StepEngine(kSettleStart);
+            }
+            used = 0;
+        }
+        auto t0 = Clock::now();
+        engineHeap->world->Step(kStep);
+        auto t1 = Clock::now();
+        rawHeap->world->bulletWorld().stepSimulation(btScalar(kStep), 0, btScalar(kStep));
+        auto t2 = Clock::now();
+        ++used;
+        double e = std::chrono::duration<double>(t1 - t0).count(), r = std::chrono::duration<double>(t2 - t1).count();
+        engineSeconds += e;
+        rawSeconds += r;
+        state.SetIterationTime(e);
+    }
+    double iters = double(state.iterations());
+    state.counters["items"] = n;
+    state.counters["engine_ms"] = engineSeconds / iters * 1e3;
+    state.counters["raw_ms"] = rawSeconds / iters * 1e3;
+    state.counters["ratio"] = rawSeconds > 0 ? engineSeconds / rawSeconds : 0;
+}
+BENCHMARK(EngineOverRaw)
+        ->ArgsProduct({{100, 300, 1000}, {0, 1}})
+        ->ArgNames({"items", "asleep"})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 
 }  // namespace

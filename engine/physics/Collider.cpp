@@ -30,13 +30,16 @@ Collider::~Collider() {
 }
 
 bool Collider::ShapeOutdated(const Vec3& absScale) const {
-    return m_forceRebuild || absScale != m_builtScale || center != m_builtCenter || OwnFieldsChanged();
+    return m_forceRebuild || absScale != m_builtScale || center != m_builtCenter || friction != m_builtFriction ||
+            bounciness != m_builtBounciness || OwnFieldsChanged();
 }
 
 void Collider::BuildShape(const Vec3& absScale) {
     m_shape.ptr = MakeShape(absScale);
     m_builtScale = absScale;
     m_builtCenter = center;
+    m_builtFriction = friction;
+    m_builtBounciness = bounciness;
     RememberFields();
     m_forceRebuild = false;
 }

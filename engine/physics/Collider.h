@@ -43,7 +43,8 @@ public:
     // Used by the physics world.
     /// The shape as last built (owned by the collider), or nullptr.
     btCollisionShape* shape() const { return m_shape.get(); }
-    /// True when the shape no longer matches the collider's fields or the given absolute scale.
+    /// True when the shape (or the material) no longer matches the collider's fields or the given
+    /// absolute scale.
     bool ShapeOutdated(const Vec3& absScale) const;
     /// (Re)builds the shape for the given absolute scale.
     void BuildShape(const Vec3& absScale);
@@ -70,6 +71,8 @@ private:
     ShapeHolder m_shape;
     Vec3 m_builtCenter{0, 0, 0};
     Vec3 m_builtScale{0, 0, 0};
+    float m_builtFriction = -1;
+    float m_builtBounciness = -1;
     bool m_forceRebuild = true;
 };
 

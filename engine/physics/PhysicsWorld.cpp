@@ -118,11 +118,10 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
 
 PhysicsWorld::~PhysicsWorld() {
     // Objects moved to another scene (kept across loads) carry their components into that
-    // scene's world; everything else here is already gone with the scene's objects.
+    // scene's world; the scene's own objects are normally gone already, and any left are let go.
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
     for (auto& e : m_entries) {
-        if (&e->go->scene() == &m_scene) continue;
         for (Collider* c : e->colliders) colliders.push_back(c);
         if (e->body) bodies.push_back(e->body);
     }
@@ -132,8 +131,10 @@ PhysicsWorld::~PhysicsWorld() {
     m_entries.clear();
     m_dirty.clear();
     m_byObject.clear();
-    for (Rigidbody* b : bodies) b->gameObject().scene().System<PhysicsWorld>().Attach(*b);
-    for (Collider* c : colliders) c->gameObject().scene().System<PhysicsWorld>().Attach(*c);
+    for (Rigidbody* b : bodies)
+        if (&b->gameObject().scene() != &m_scene) b->gameObject().scene().System<PhysicsWorld>().Attach(*b);
+    for (Collider* c : colliders)
+        if (&c->gameObject().scene() != &m_scene) c->gameObject().scene().System<PhysicsWorld>().Attach(*c);
 }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
@@ -175,6 +176,7 @@ PhysicsEntry& PhysicsWorld::EntryFor(GameObject& go) {
     PhysicsEntry& ref = *e;
     m_entries.push_back(std::move(e));
     m_byObject.emplace(&go, &ref);
+    m_followersStale = true;
     return ref;
 }
 
@@ -192,7 +194,13 @@ void PhysicsWorld::EnsureBuilt(PhysicsEntry& e) {
 }
 
 void PhysicsWorld::Attach(Collider& c) {
-    PhysicsEntry& e = EntryFor(c.gameObject());
+    GameObject& go = c.gameObject();
+    if (!go.GetComponent<Rigidbody>() && go.parent()) {
+        if (Rigidbody* above = go.parent()->GetComponentInParent<Rigidbody>())
+            Log::Warning(std::string(c.TypeName()) + " on '" + go.name + "' sits under the Rigidbody of '" + above->gameObject().name +
+                    "' but is not part of it: it acts as a static collider (put a body's colliders on its own object)");
+    }
+    PhysicsEntry& e = EntryFor(go);
     c.link().world = this;
     c.link().entry = &e;
     e.colliders.push_back(&c);
@@ -248,6 +256,7 @@ void PhysicsWorld::RemoveEntryIfEmpty(PhysicsEntry& e) {
         m_entries[i]->index = i;
     }
     m_entries.pop_back();  // frees e
+    m_followersStale = true;
 }
 
 void PhysicsWorld::Unlink(PhysicsEntry& e) {
@@ -326,6 +335,7 @@ void PhysicsWorld::Rebuild(PhysicsEntry& e) {
     rb.setRestitution(material ? material->bounciness : 0.f);
 
     e.kind = !e.body ? Kind::Static : e.body->isKinematic ? Kind::Kinematic : Kind::Dynamic;
+    if (e.kind != previous || fresh) m_followersStale = true;
     int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
     int bodyFlags = rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY;
     if (e.kind == Kind::Dynamic) {
@@ -446,15 +456,33 @@ void PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     }
 }
 
+void PhysicsWorld::RebuildDirty() {
+    if (m_dirty.empty()) return;
+    std::vector<PhysicsEntry*> dirty;
+    dirty.swap(m_dirty);
+    for (PhysicsEntry* e : dirty) e->queued = false;
+    for (PhysicsEntry* e : dirty)
+        if (e->dirty) Rebuild(*e);
+}
+
 void PhysicsWorld::SyncTransforms() {
-    if (!m_dirty.empty()) {
-        std::vector<PhysicsEntry*> dirty;
-        dirty.swap(m_dirty);
-        for (PhysicsEntry* e : dirty) e->queued = false;
-        for (PhysicsEntry* e : dirty)
-            if (e->dirty) Rebuild(*e);
-    }
+    RebuildDirty();
     for (size_t i = 0; i < m_entries.size(); ++i) SyncEntry(*m_entries[i]);
+}
+
+void PhysicsWorld::SyncForQuery() {
+    RebuildDirty();
+    // Dynamic bodies are where the last step left them; only what follows its object is read.
+    if (m_followersStale) {
+        m_followers.clear();
+        for (auto& e : m_entries)
+            if (e->kind != Kind::Dynamic) m_followers.push_back(e.get());
+        m_followersStale = false;
+    }
+    for (size_t i = 0; i < m_followers.size(); ++i) {
+        SyncEntry(*m_followers[i]);
+        if (m_followersStale) break;  // an entry changed kind: the rest waits for the next step
+    }
 }
 
 void PhysicsWorld::WriteBack() {
@@ -532,12 +560,61 @@ bool SphereTouches(const btCollisionShape* shape, const btTransform& pose, const
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit) {
     float len = glm::length(direction);
     if (!(len > 1e-12f) || !(maxDistance > 0) || layerMask == 0) return false;
-    SyncTransforms();
+    SyncForQuery();
     float dist = std::min(maxDistance, kMaxRayLength);
     Vec3 dir = direction / len;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
     PickCallback cb(from, to, layerMask);
-    m_world->rayTest(from, to, cb);
+
+    // Gather the boxes the ray crosses with where it enters each, then test the shapes nearest
+    // first: once a hit is nearer than the next box, the rest cannot win. In a heap this tests a
+    // handful of shapes instead of every one along the ray.
+    struct Candidates : btBroadphaseRayCallback {
+        const PickCallback* filter = nullptr;
+        btVector3 from, dir;
+        btScalar length = 0;
+        std::vector<std::pair<btScalar, btCollisionObject*>>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!filter->needsCollision(co->getBroadphaseHandle())) return true;
+            // Slab test against the proxy's box: where the ray enters it.
+            btScalar enter = 0, leave = length;
+            for (int a = 0; a < 3; ++a) {
+                btScalar lo = proxy->m_aabbMin[a] - from[a], hi = proxy->m_aabbMax[a] - from[a];
+                if (btFabs(dir[a]) < btScalar(1e-12)) {
+                    if (lo > 0 || hi < 0) return true;
+                    continue;
+                }
+                btScalar t0 = lo / dir[a], t1 = hi / dir[a];
+                if (t0 > t1) std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                leave = std::min(leave, t1);
+                if (enter > leave) return true;
+            }
+            out->emplace_back(enter, co);
+            return true;
+        }
+    } gather;
+    static thread_local std::vector<std::pair<btScalar, btCollisionObject*>> candidates;
+    candidates.clear();
+    btVector3 unit = ToBt(dir);
+    gather.filter = &cb;
+    gather.from = from;
+    gather.dir = unit;
+    gather.length = dist;
+    gather.out = &candidates;
+    for (int a = 0; a < 3; ++a) {
+        gather.m_rayDirectionInverse[a] = unit[a] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / unit[a];
+        gather.m_signs[a] = gather.m_rayDirectionInverse[a] < 0;
+    }
+    gather.m_lambda_max = dist;
+    m_broadphase->rayTest(from, to, gather);
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+    for (const auto& [enter, co] : candidates) {
+        if (enter > cb.m_closestHitFraction * dist) break;
+        btCollisionWorld::rayTestSingle(fromT, toT, co, co->getCollisionShape(), co->getWorldTransform(), cb);
+    }
     if (!cb.hasHit()) return false;
     auto* e = static_cast<PhysicsEntry*>(cb.m_collisionObject->getUserPointer());
     size_t child = e->compound ? size_t(std::max(0, cb.child)) : 0;
@@ -554,7 +631,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 
 void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask, std::vector<Collider*>& out) {
     if (!(radius >= 0) || layerMask == 0) return;
-    SyncTransforms();
+    SyncForQuery();
     struct Gather : btBroadphaseAabbCallback {
         std::vector<btCollisionObject*> found;
         bool process(const btBroadphaseProxy* proxy) override {

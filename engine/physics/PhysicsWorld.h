@@ -5,8 +5,11 @@
 //
 // Each step: changed components are rebuilt; static colliders and kinematic bodies take their
 // objects' poses; dynamic bodies whose objects were moved by hand are teleported; Bullet advances
-// one step of dt; awake dynamic bodies write their poses to their objects. Queries first apply the
-// same changes (without stepping), so they see the scene as it is now.
+// one step of dt; awake dynamic bodies write their poses to their objects. Queries first rebuild
+// changed components and move static colliders and kinematic bodies to their objects' poses, so
+// those are seen where they are now; dynamic bodies are seen where the last step left them (an
+// object moved by hand since then is found at its new place after the next step or
+// SyncTransforms(), and field changes of a Rigidbody, such as isKinematic, apply then too).
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/RaycastHit.h"
@@ -96,6 +99,8 @@ private:
     void Rebuild(PhysicsEntry& e);
     void Unlink(PhysicsEntry& e);
     void SyncEntry(PhysicsEntry& e);
+    void RebuildDirty();
+    void SyncForQuery();
     void WriteBack();
     void WakeInBox(const Vec3& lo, const Vec3& hi);
 
@@ -110,6 +115,8 @@ private:
     std::vector<std::unique_ptr<PhysicsEntry>> m_entries;
     std::unordered_map<const GameObject*, PhysicsEntry*> m_byObject;
     std::vector<PhysicsEntry*> m_dirty;
+    std::vector<PhysicsEntry*> m_followers;  // static and kinematic entries
+    bool m_followersStale = true;
     double m_lastDt = 0.02;
 };
 

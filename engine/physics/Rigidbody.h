@@ -3,6 +3,7 @@
 // same object. Dynamic bodies drive their object's transform after each physics step (moving the
 // object's transform yourself teleports the body); kinematic bodies follow their object's
 // transform and push dynamic ones without being pushed. The centre of mass is the object's origin.
+// A dynamic body under a parent that moves is not carried along (it keeps its world pose).
 // Units: metres, seconds, kilograms, radians.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

@@ -9,7 +9,7 @@ using namespace engine;
 
 namespace {
 
-struct CameraFixture : enginetest::SceneFixture {
+struct CameraTest : enginetest::SceneFixture {
     void SetUp() override {
         SceneFixture::SetUp();
         Screen::SetVirtual(1080, 1920, 420);
@@ -51,7 +51,7 @@ const Pose kPoses[] = {
 
 }  // namespace
 
-TEST_F(CameraFixture, ScreenToWorldToScreenRoundTrips) {
+TEST_F(CameraTest, ScreenToWorldToScreenRoundTrips) {
     const Vec3 screenPoints[] = {{540, 960, 5}, {0, 0, 0.5f}, {1080, 1920, 20}, {200, 1500, 3}, {900, 100, 100}};
     for (const Pose& p : kPoses) {
         SCOPED_TRACE(p.name);
@@ -67,7 +67,7 @@ TEST_F(CameraFixture, ScreenToWorldToScreenRoundTrips) {
     }
 }
 
-TEST_F(CameraFixture, MatricesAgreeWithWorldToScreenPoint) {
+TEST_F(CameraTest, MatricesAgreeWithWorldToScreenPoint) {
     const Vec3 worldPoints[] = {{0, 0, 0}, {1.5f, -0.5f, 2}, {-3, 2, 6}};
     for (const Pose& p : kPoses) {
         SCOPED_TRACE(p.name);
@@ -88,7 +88,7 @@ TEST_F(CameraFixture, MatricesAgreeWithWorldToScreenPoint) {
     }
 }
 
-TEST_F(CameraFixture, RayThroughScreenCentrePointsAlongForward) {
+TEST_F(CameraTest, RayThroughScreenCentrePointsAlongForward) {
     for (const Pose& p : kPoses) {
         SCOPED_TRACE(p.name);
         Camera* cam = MakeCamera(p.ortho, p.position, p.euler);
@@ -106,7 +106,7 @@ TEST_F(CameraFixture, RayThroughScreenCentrePointsAlongForward) {
     }
 }
 
-TEST_F(CameraFixture, CameraRightAndUpAreScreenRightAndUp) {
+TEST_F(CameraTest, CameraRightAndUpAreScreenRightAndUp) {
     Camera* cam = MakeCamera(false, {0, 5, -5}, {30, 20, 0});
     const Transform& t = cam->transform();
     Vec3 ahead = t.position() + t.forward() * 6.f;
@@ -117,7 +117,7 @@ TEST_F(CameraFixture, CameraRightAndUpAreScreenRightAndUp) {
     EXPECT_NEAR(centre.y, 960, 1e-2f);
 }
 
-TEST_F(CameraFixture, MainIsTheTaggedActiveCameraAndAllCamerasGoByDepth) {
+TEST_F(CameraTest, MainIsTheTaggedActiveCameraAndAllCamerasGoByDepth) {
     Camera* hud = MakeCamera(true, {}, {}, "Untagged");
     hud->depth = 5;
     Camera* first = MakeCamera(false, {}, {});
@@ -139,7 +139,7 @@ TEST_F(CameraFixture, MainIsTheTaggedActiveCameraAndAllCamerasGoByDepth) {
     EXPECT_EQ(Camera::main(), nullptr) << "a destroyed camera is gone from the list";
 }
 
-TEST_F(CameraFixture, AspectFollowsTheScreen) {
+TEST_F(CameraTest, AspectFollowsTheScreen) {
     Camera* cam = MakeCamera(false, {}, {});
     EXPECT_NEAR(cam->aspect(), 1080.f / 1920.f, 1e-6f);
     Screen::SetVirtual(1920, 1080, 96);

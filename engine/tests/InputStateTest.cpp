@@ -11,7 +11,7 @@ using enginetest::SceneFixture;
 
 namespace {
 
-struct InputFixture : SceneFixture {
+struct InputTest : SceneFixture {
     InjectedInput* injected = nullptr;
     void SetUp() override {
         SceneFixture::SetUp();
@@ -35,7 +35,7 @@ std::vector<PointerFrame> Record(Engine& eng, int frames) {
 
 }  // namespace
 
-TEST_F(InputFixture, PointerIsReleasedThisFrameInExactlyOneFrame) {
+TEST_F(InputTest, PointerIsReleasedThisFrameInExactlyOneFrame) {
     struct Case {
         const char* name;
         int holdFrames;  // frames between the press and the release being reported; 0 = same Poll
@@ -72,7 +72,7 @@ TEST_F(InputFixture, PointerIsReleasedThisFrameInExactlyOneFrame) {
     }
 }
 
-TEST_F(InputFixture, KeyDownOnlyInTheFirstFrameOfAHold) {
+TEST_F(InputTest, KeyDownOnlyInTheFirstFrameOfAHold) {
     injected->Press(KeyCode::Space);
     for (int frame = 0; frame < 5; ++frame) {
         eng.Step();
@@ -89,7 +89,7 @@ TEST_F(InputFixture, KeyDownOnlyInTheFirstFrameOfAHold) {
     EXPECT_FALSE(Input::GetKeyUp(KeyCode::Space));
 }
 
-TEST_F(InputFixture, ReleaseAndPressWithinOneFrameShowAsUpThenDown) {
+TEST_F(InputTest, ReleaseAndPressWithinOneFrameShowAsUpThenDown) {
     injected->Press(KeyCode::A);
     eng.Step();
     injected->Release(KeyCode::A);
@@ -105,7 +105,7 @@ TEST_F(InputFixture, ReleaseAndPressWithinOneFrameShowAsUpThenDown) {
     EXPECT_TRUE(Input::GetKey(KeyCode::A));
 }
 
-TEST_F(InputFixture, AnyKeyCoversKeysAndThePointer) {
+TEST_F(InputTest, AnyKeyCoversKeysAndThePointer) {
     eng.Step();
     EXPECT_FALSE(Input::anyKey());
     injected->PointerDown(Vec2(5, 5));
@@ -120,7 +120,7 @@ TEST_F(InputFixture, AnyKeyCoversKeysAndThePointer) {
     EXPECT_FALSE(Input::GetMouseButton(1)) << "only the primary pointer exists";
 }
 
-TEST_F(InputFixture, SwappedSourceTakesOverAndHeldStateStays) {
+TEST_F(InputTest, SwappedSourceTakesOverAndHeldStateStays) {
     injected->Press(KeyCode::W);
     eng.Step();
     auto& scripted = InputSystem::Find()->UseSource<ScriptedInput>();
@@ -131,7 +131,7 @@ TEST_F(InputFixture, SwappedSourceTakesOverAndHeldStateStays) {
     EXPECT_FALSE(Input::GetKey(KeyCode::W));
 }
 
-TEST(ScriptedInputTest, ActionsApplyAtTheirTimesInOrder) {
+TEST(InputScriptedTest, ActionsApplyAtTheirTimesInOrder) {
     double now = 0;
     ScriptedInput script([&] { return now; });
     InputState state;
@@ -174,7 +174,7 @@ TEST(InputFacadeTest, AnswersNothingWithoutAnInputService) {
     EXPECT_EQ(Input::mousePosition(), Vec3(0));
 }
 
-TEST(KeyCodeTest, NamesFromScriptsResolve) {
+TEST(InputKeyCodeTest, NamesFromScriptsResolve) {
     struct Case {
         const char* name;
         std::optional<KeyCode> key;

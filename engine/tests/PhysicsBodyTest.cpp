@@ -27,7 +27,7 @@ std::vector<Vec3> ItemPoints(Vec3 half) {
     return pts;
 }
 
-struct BodyFixture : enginetest::SceneFixture {
+struct PhysicsBodyTest : enginetest::SceneFixture {
     void SetUp() override {
         SceneFixture::SetUp();
         Physics::Install(eng);
@@ -64,7 +64,7 @@ void ExpectNear(const Vec3& a, const Vec3& b, float tol, const std::string& what
 
 }  // namespace
 
-TEST_F(BodyFixture, DynamicBodyFallsAndDrivesItsTransform) {
+TEST_F(PhysicsBodyTest, DynamicBodyFallsAndDrivesItsTransform) {
     Rigidbody* rb = Body("faller", {0, 10, 0});
     eng.StepSeconds(1.0, 0.02);
     float y = rb->transform().position().y;
@@ -74,7 +74,7 @@ TEST_F(BodyFixture, DynamicBodyFallsAndDrivesItsTransform) {
     ExpectNear(rb->worldCenterOfMass(), rb->transform().position(), 1e-5f, "body and object agree");
 }
 
-TEST_F(BodyFixture, ExplosionPushesDynamicBodiesInsideTheRadiusOnly) {
+TEST_F(PhysicsBodyTest, ExplosionPushesDynamicBodiesInsideTheRadiusOnly) {
     struct Case {
         const char* name;
         Vec3 position;
@@ -118,7 +118,7 @@ TEST_F(BodyFixture, ExplosionPushesDynamicBodiesInsideTheRadiusOnly) {
     EXPECT_EQ(bodies[2]->transform().position(), cases[2].position);
 }
 
-TEST_F(BodyFixture, ExplosionForceModesScaleAsDocumented) {
+TEST_F(PhysicsBodyTest, ExplosionForceModesScaleAsDocumented) {
     struct Case {
         ForceMode mode;
         float expectedSpeed;  // after one 0.02 s step, mass 4, falloff 0.5, force 8
@@ -142,7 +142,7 @@ TEST_F(BodyFixture, ExplosionForceModesScaleAsDocumented) {
     }
 }
 
-TEST_F(BodyFixture, KinematicBodyFollowsItsTweenedTransformAndPushesOthers) {
+TEST_F(PhysicsBodyTest, KinematicBodyFollowsItsTweenedTransformAndPushesOthers) {
     StaticBox("floor", {0, -0.5f, 0}, {20, 1, 20});
     Rigidbody* pusher = Body("pusher", {-3, 0.2f, 0}, false);
     pusher->gameObject().transform.localScale = Vec3(4, 4, 4);
@@ -166,7 +166,7 @@ TEST_F(BodyFixture, KinematicBodyFollowsItsTweenedTransformAndPushesOthers) {
     EXPECT_GT(ball->transform().position().x, 1.5f) << "the kinematic body shoved the ball along";
 }
 
-TEST_F(BodyFixture, FiftyConvexItemsDroppedIntoABoxComeToRestInsideAndSleep) {
+TEST_F(PhysicsBodyTest, FiftyConvexItemsDroppedIntoABoxComeToRestInsideAndSleep) {
     const float w = 1.6f, h = 1.2f;
     Container(w, h);
     std::vector<Rigidbody*> items;
@@ -200,7 +200,7 @@ TEST_F(BodyFixture, FiftyConvexItemsDroppedIntoABoxComeToRestInsideAndSleep) {
     EXPECT_EQ(items[0]->transform().position(), before);
 }
 
-TEST_F(BodyFixture, DisabledColliderStillReportsItsBounds) {
+TEST_F(PhysicsBodyTest, DisabledColliderStillReportsItsBounds) {
     struct Case {
         const char* kind;
         Vec3 position, euler, scale;
@@ -244,7 +244,7 @@ TEST_F(BodyFixture, DisabledColliderStillReportsItsBounds) {
     }
 }
 
-TEST_F(BodyFixture, SwitchingOffTheSupportLetsSleepingItemsFall) {
+TEST_F(PhysicsBodyTest, SwitchingOffTheSupportLetsSleepingItemsFall) {
     GameObject* floor = StaticBox("floor", {0, -0.5f, 0}, {4, 1, 4});
     Rigidbody* rb = Body("item", {0, 0.3f, 0});
     eng.StepSeconds(5, 0.02);
@@ -257,7 +257,7 @@ TEST_F(BodyFixture, SwitchingOffTheSupportLetsSleepingItemsFall) {
     ExpectNear(floor->GetComponent<Collider>()->bounds().center, Vec3(0, -0.5f, 0), 1e-5f, "the spawn area still knows where it is");
 }
 
-TEST_F(BodyFixture, KinematicSwitchAtRunTime) {
+TEST_F(PhysicsBodyTest, KinematicSwitchAtRunTime) {
     Rigidbody* rb = Body("item", {0, 10, 0});
     eng.StepSeconds(0.5, 0.02);
     rb->isKinematic = true;
@@ -271,7 +271,7 @@ TEST_F(BodyFixture, KinematicSwitchAtRunTime) {
     EXPECT_LT(rb->transform().position().y, heldY - 0.5f) << "dynamic again, from rest";
 }
 
-TEST_F(BodyFixture, MovingADynamicBodysTransformTeleportsIt) {
+TEST_F(PhysicsBodyTest, MovingADynamicBodysTransformTeleportsIt) {
     Rigidbody* rb = Body("item", {0, 0, 0}, false);
     rb->SetVelocity(Vec3(1, 0, 0));
     eng.StepSeconds(0.2, 0.02);
@@ -281,7 +281,7 @@ TEST_F(BodyFixture, MovingADynamicBodysTransformTeleportsIt) {
     EXPECT_NEAR(rb->transform().position().x, 0.02f, 1e-4f) << "keeps its velocity";
 }
 
-TEST_F(BodyFixture, ClonedBodiesAreSimulatedOnTheirOwn) {
+TEST_F(PhysicsBodyTest, ClonedBodiesAreSimulatedOnTheirOwn) {
     Rigidbody* original = Body("item", {0, 5, 0});
     GameObject* clone = Instantiate(original->gameObject(), nullptr, Vec3(3, 5, 0), Quat(1, 0, 0, 0));
     ASSERT_NE(clone->GetComponent<Rigidbody>(), nullptr);
@@ -294,7 +294,7 @@ TEST_F(BodyFixture, ClonedBodiesAreSimulatedOnTheirOwn) {
     EXPECT_EQ(hit.gameObject, clone);
 }
 
-TEST_F(BodyFixture, WorldMatchesABareBulletStepForStep) {
+TEST_F(PhysicsBodyTest, WorldMatchesABareBulletStepForStep) {
     // The engine adds no forces of its own: a body in the engine and one in plain Bullet agree.
     Rigidbody* rb = Body("item", {0, 3, 0});
     rb->SetAngularVelocity(Vec3(0, 2, 0));

@@ -11,7 +11,7 @@ using namespace engine;
 
 namespace {
 
-struct QueryFixture : enginetest::SceneFixture {
+struct PhysicsQueryTest : enginetest::SceneFixture {
     GameObject* Box(const std::string& name, Vec3 pos, Vec3 size = Vec3(1), int layer = 0) {
         GameObject* go = scene->CreateGameObject(name);
         go->transform.localPosition = pos;
@@ -38,7 +38,7 @@ struct QueryFixture : enginetest::SceneFixture {
 
 }  // namespace
 
-TEST_F(QueryFixture, RayHitsTheNearestOfTwoColliders) {
+TEST_F(PhysicsQueryTest, RayHitsTheNearestOfTwoColliders) {
     Box("near", {0, 0, 5});
     Ball("far", {0, 0, 10}, 0.5f);
     struct Case {
@@ -65,7 +65,7 @@ TEST_F(QueryFixture, RayHitsTheNearestOfTwoColliders) {
     }
 }
 
-TEST_F(QueryFixture, RayRespectsTheLayerMaskAndTheMaximumLength) {
+TEST_F(PhysicsQueryTest, RayRespectsTheLayerMaskAndTheMaximumLength) {
     Box("layer0", {0, 0, 5}, Vec3(1), 0);
     Box("layer3", {0, 0, 10}, Vec3(1), 3);
     Box("layer31", {0, 0, 15}, Vec3(1), 31);
@@ -96,7 +96,7 @@ TEST_F(QueryFixture, RayRespectsTheLayerMaskAndTheMaximumLength) {
     }
 }
 
-TEST_F(QueryFixture, RayMissesDisabledAndInactiveColliders) {
+TEST_F(PhysicsQueryTest, RayMissesDisabledAndInactiveColliders) {
     GameObject* front = Box("front", {0, 0, 5});
     Box("back", {0, 0, 10});
     RaycastHit hit;
@@ -119,7 +119,7 @@ TEST_F(QueryFixture, RayMissesDisabledAndInactiveColliders) {
     EXPECT_EQ(NameOf(hit), "back");
 }
 
-TEST_F(QueryFixture, RaySeesStaticCollidersWhereTheirObjectsNowAre) {
+TEST_F(PhysicsQueryTest, RaySeesStaticCollidersWhereTheirObjectsNowAre) {
     GameObject* wall = Box("wall", {0, 0, 5});
     wall->transform.localPosition = Vec3(0, 0, 8);
     RaycastHit hit;
@@ -130,7 +130,7 @@ TEST_F(QueryFixture, RaySeesStaticCollidersWhereTheirObjectsNowAre) {
     EXPECT_NEAR(hit.distance, 6.f, 1e-3f);
 }
 
-TEST_F(QueryFixture, RayNamesTheColliderHitOnABodyWithSeveral) {
+TEST_F(PhysicsQueryTest, RayNamesTheColliderHitOnABodyWithSeveral) {
     GameObject* go = scene->CreateGameObject("pair");
     go->transform.localPosition = Vec3(0, 0, 5);
     auto* rb = go->AddComponent<Rigidbody>();
@@ -148,7 +148,7 @@ TEST_F(QueryFixture, RayNamesTheColliderHitOnABodyWithSeveral) {
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
 
-TEST_F(QueryFixture, SphereOverlapFindsExactlyTheCollidersWithinTheRadius) {
+TEST_F(PhysicsQueryTest, SphereOverlapFindsExactlyTheCollidersWithinTheRadius) {
     // Query sphere: centre at the origin, radius 2.
     struct Case {
         const char* name;
@@ -182,7 +182,7 @@ TEST_F(QueryFixture, SphereOverlapFindsExactlyTheCollidersWithinTheRadius) {
     EXPECT_EQ(found.size(), 4u);
 }
 
-TEST_F(QueryFixture, SphereOverlapIsOrderedByInstanceIdAndHonoursMaskAndEnable) {
+TEST_F(PhysicsQueryTest, SphereOverlapIsOrderedByInstanceIdAndHonoursMaskAndEnable) {
     std::vector<GameObject*> gos;
     for (int i = 0; i < 12; ++i) gos.push_back(Box("b" + std::to_string(i), {float((i * 7) % 5) - 2, 0, float(i % 3)}, Vec3(0.5f), i % 2));
     gos[4]->GetComponent<Collider>()->SetEnabled(false);
@@ -194,7 +194,7 @@ TEST_F(QueryFixture, SphereOverlapIsOrderedByInstanceIdAndHonoursMaskAndEnable) 
     for (Collider* c : odd) EXPECT_EQ(c->gameObject().layer(), 1);
 }
 
-TEST_F(QueryFixture, QueriesCoverThePersistentScene) {
+TEST_F(PhysicsQueryTest, QueriesCoverThePersistentScene) {
     GameObject* kept = Box("kept", {0, 0, 5});
     DontDestroyOnLoad(kept);
     eng.scenes().Register("Other", [](Scene&) {});

@@ -7,13 +7,13 @@
 using namespace engine;
 
 namespace {
-struct ScreenFixture : ::testing::Test {
+struct ScreenTest : ::testing::Test {
     void SetUp() override { Screen::Reset(); }
     void TearDown() override { Screen::Reset(); }
 };
 }  // namespace
 
-TEST_F(ScreenFixture, DefaultsArePortraitPhone) {
+TEST_F(ScreenTest, DefaultsArePortraitPhone) {
     EXPECT_EQ(Screen::width(), 1080);
     EXPECT_EQ(Screen::height(), 1920);
     EXPECT_FLOAT_EQ(Screen::dpi(), 420);
@@ -21,7 +21,7 @@ TEST_F(ScreenFixture, DefaultsArePortraitPhone) {
     EXPECT_FALSE(Screen::HasResolutionRequest());
 }
 
-TEST_F(ScreenFixture, VirtualScreenClipsItsSafeArea) {
+TEST_F(ScreenTest, VirtualScreenClipsItsSafeArea) {
     struct Case {
         std::optional<Rect> given;
         Rect expected;
@@ -39,7 +39,7 @@ TEST_F(ScreenFixture, VirtualScreenClipsItsSafeArea) {
     }
 }
 
-TEST_F(ScreenFixture, BadSizesAreRefusedAndLogged) {
+TEST_F(ScreenTest, BadSizesAreRefusedAndLogged) {
     CaptureLog cap;
     Screen::SetVirtual(0, 600, 160);
     Screen::SetVirtual(800, 600, 0);
@@ -51,7 +51,7 @@ TEST_F(ScreenFixture, BadSizesAreRefusedAndLogged) {
     EXPECT_TRUE(cap.Contains("SetResolution"));
 }
 
-TEST_F(ScreenFixture, ResolutionRequestIsRecordedAndAppliedWhenHeadless) {
+TEST_F(ScreenTest, ResolutionRequestIsRecordedAndAppliedWhenHeadless) {
     Engine eng;  // headless
     Screen::SetResolution(720, 1280, false);
     EXPECT_TRUE(Screen::HasResolutionRequest());
@@ -63,7 +63,7 @@ TEST_F(ScreenFixture, ResolutionRequestIsRecordedAndAppliedWhenHeadless) {
     EXPECT_EQ(Screen::width(), 720) << "clearing the request keeps the screen";
 }
 
-TEST_F(ScreenFixture, ResolutionRequestWaitsForTheWindowWhenNotHeadless) {
+TEST_F(ScreenTest, ResolutionRequestWaitsForTheWindowWhenNotHeadless) {
     EngineConfig cfg;
     cfg.headless = false;
     Engine eng(cfg);

@@ -1,10 +1,12 @@
 #include "Game.h"
 
 #include "Core/Data/BcScriptableObject.h"
+#include "Core/Data/BoosterAssetTypes.h"
 #include "Core/Data/DataAssetTypes.h"
 #include "Core/Data/LevelList.h"
 #include "Core/Presenter/GameplayController.h"
 #include "Core/Presenter/LevelController.h"
+#include "Core/Presenter/Progression.h"
 #include "Scenes/GameplayScene.h"
 #include "Scenes/ItemTemplates.h"
 #include "Scenes/MenuScene.h"
@@ -20,9 +22,21 @@
 
 namespace trayful {
 
+namespace {
+
+/// Index of the catalogue's last level (0 when it holds none).
+int LastLevelIndex() {
+    LevelList* levels = LevelList::Get();
+    int count = levels ? static_cast<int>(levels->Items.size()) : 0;
+    return count > 0 ? count - 1 : 0;
+}
+
+}  // namespace
+
 Game::Game(engine::Engine& engine, GameSetup setup)
     : m_engine(engine), m_setup(std::move(setup)), m_resources(std::make_unique<engine::Resources>(m_setup.assetsRoot)) {
     RegisterDataAssetTypes(*m_resources);
+    RegisterBoosterTypes(*m_resources);
     m_resources->Register<ItemTemplateList>("ItemTemplateList");
     BcScriptableObject<>::SetResources(m_resources.get());
     m_context.resources = m_resources.get();
@@ -36,9 +50,17 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     engine.scenes().Register(kGameplayScene, [ctx](engine::Scene& s) {
         GameplayController* gc = BuildGameplayScene(s, *ctx);
         if (!gc) return;
-        // After a win the restart plays the next level; after a loss the same one again.
-        gc->onLevelWinEvent.AddListener([] {
-            if (LevelController* lc = LevelController::Instance()) lc->LoadNextLevel();
+        // After a win the restart plays the next level (the last one again after the last), and
+        // the win is saved; after a loss the same level again.
+        engine::Ref<GameplayController> played(gc);
+        gc->onLevelWinEvent.AddListener([played] {
+            LevelController* lc = LevelController::Instance();
+            if (!lc) return;
+            if (played && played->currentLevel) Progression::RecordWin(played->currentLevel->Index);
+            if (lc->_currentLevelIndex < LastLevelIndex())
+                lc->LoadNextLevel();
+            else
+                lc->LoadLevel(LastLevelIndex());
         });
     });
     RegisterPopups();
@@ -65,6 +87,12 @@ void Game::RegisterPopups() {
         spec.body = "Every objective is met.";
         spec.buttons = {"Next"};
         spec.labels = {"Next level"};
+        // Built in the scene of the level just won, when its win shows.
+        GameplayController* gc = GameplayController::Instance();
+        if (gc && gc->currentLevel && gc->currentLevel->Index >= LastLevelIndex()) {
+            spec.body = "Every objective is met.\nThat was the last level: Next plays it again.";
+            spec.labels = {"Play again"};
+        }
         spec.buttonColor = {0.28f, 0.72f, 0.38f, 1};
         return engine::UiWidgets::CreatePanelPopup(canvas, "GameWInPopup", spec);
     });
@@ -83,6 +111,14 @@ void Game::RegisterPopups() {
         spec.body = "Paused";
         spec.buttons = {"Close"};
         spec.labels = {"Resume"};
+#ifndef NDEBUG
+        // Debug builds reach the gameplay scene's recording aids from here.
+        engine::Scene* scene = engine::Engine::Current().scenes().active();
+        if (scene && scene->name() == kGameplayScene) {
+            spec.buttons.push_back("Debug");
+            spec.labels.push_back("Debug options");
+        }
+#endif
         return engine::UiWidgets::CreatePanelPopup(canvas, "PopupSettings", spec);
     });
 }

@@ -85,6 +85,7 @@ public:
     void StartTimer() { _timerIsRunning = true; }
     void StopTimer() { _timerIsRunning = false; }
     void OpenSettings();
+    void GoToMainMenu();
 
     // Read by the boosters, the bot and the tests.
     bool timerIsRunning() const { return _timerIsRunning; }
@@ -156,7 +157,6 @@ private:
     engine::Task<> GameWin();
     void GameOver();
     void RestartGame();
-    void GoToMainMenu();
     void DisplayTime(float timeToDisplay);
 };
 

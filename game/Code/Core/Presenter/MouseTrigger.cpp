@@ -1,0 +1,3 @@
+#include "Core/Presenter/MouseTrigger.h"
+
+// MouseTrigger is a marker: everything it needs is in its header.

@@ -1,0 +1,58 @@
+#include "Core/Presenter/Progression.h"
+
+#include "engine/app/StoreService.h"
+#include "engine/log/Log.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+namespace trayful {
+
+namespace {
+
+std::string StoreName(const engine::KeyValueStore& store) {
+    return store.File().empty() ? std::string("the in-memory store") : store.File().string();
+}
+
+}  // namespace
+
+int Progression::HighestLevelWon() {
+    engine::KeyValueStore* store = engine::PersistentStore();
+    if (!store || !store->HasKey(kHighestLevelWonKey)) return -1;
+    // GetInt answers the default for a value of another type; two defaults tell it apart from a
+    // stored INT_MIN or INT_MAX.
+    int low = store->GetInt(kHighestLevelWonKey, INT_MIN);
+    int high = store->GetInt(kHighestLevelWonKey, INT_MAX);
+    if (low != high) {
+        engine::Log::Error("progression: '" + std::string(kHighestLevelWonKey) + "' in " + StoreName(*store) +
+                           " is not an integer; playing as if no level had been won");
+        return -1;
+    }
+    if (low < -1) {
+        engine::Log::Error("progression: '" + std::string(kHighestLevelWonKey) + "' in " + StoreName(*store) +
+                           " holds " + std::to_string(low) + ", not a level index; playing as if no level had been won");
+        return -1;
+    }
+    return low;
+}
+
+void Progression::RecordWin(int levelIndex) {
+    engine::KeyValueStore* store = engine::PersistentStore();
+    if (!store || levelIndex < 0) return;
+    if (levelIndex <= HighestLevelWon()) return;
+    store->SetInt(kHighestLevelWonKey, levelIndex);
+    store->Save();
+}
+
+int Progression::NextLevel(int levelIndex, int levelCount) {
+    if (levelCount <= 0) return 0;
+    return std::clamp(levelIndex + 1, 0, levelCount - 1);
+}
+
+int Progression::FirstOpenLevel(int highestWon, int levelCount) {
+    if (levelCount <= 0) return 0;
+    return std::clamp(highestWon + 1, 0, levelCount - 1);
+}
+
+}  // namespace trayful

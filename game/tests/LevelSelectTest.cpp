@@ -1,0 +1,263 @@
+#include "GameFixture.h"
+
+#include "Core/Presenter/LevelButton.h"
+#include "Core/Presenter/Progression.h"
+#include "Scenes/MenuScene.h"
+
+#include "engine/app/StoreService.h"
+#include "engine/core/Scene.h"
+#include "engine/log/Log.h"
+#include "engine/storage/KeyValueStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Popup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UiWidgets.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace trayful;
+using engine::GameObject;
+using trayfultest::GameFixture;
+
+namespace {
+
+GameObject* FindIn(GameObject& root, const std::string& name) {
+    if (root.name == name) return &root;
+    for (size_t i = 0; i < root.childCount(); ++i)
+        if (GameObject* found = FindIn(*root.GetChild(i), name)) return found;
+    return nullptr;
+}
+
+std::string TextOf(GameObject* element) {
+    auto* text = element ? element->GetComponent<engine::Text>() : nullptr;
+    return text ? text->text : "<no text>";
+}
+
+struct LevelSelectTest : GameFixture {
+    void SetUp() override { SetUpGame(); }
+
+    /// Puts a store in (in memory unless a file is given), holding a highest level won when one is given.
+    engine::KeyValueStore& UseStore(std::unique_ptr<engine::KeyValueStore> store = engine::KeyValueStore::InMemory()) {
+        return engine::InstallStore(*eng, std::move(store));
+    }
+    void ReloadMenu() {
+        ASSERT_TRUE(eng->scenes().LoadSceneNow(kMenuScene));
+        eng->Step();  // the buttons start
+    }
+    /// Any object of the active scene, inactive ones included.
+    GameObject* Find(const std::string& name) const {
+        for (auto& root : eng->scenes().active()->roots())
+            if (GameObject* found = FindIn(*root, name)) return found;
+        return nullptr;
+    }
+    engine::Button* ButtonNamed(const std::string& name) const {
+        GameObject* go = Find(name);
+        return go ? go->GetComponent<engine::Button>() : nullptr;
+    }
+    LevelButton* Level(int number) const {
+        GameObject* go = Find("Level" + std::to_string(number));
+        return go ? go->GetComponent<LevelButton>() : nullptr;
+    }
+    /// A tap through the pointer on the button's centre, and the frames for its click to land.
+    void Tap(const engine::Button& button) {
+        engine::Rect r = button.gameObject().GetComponent<engine::RectTransform>()->WorldRect();
+        input->Tap({r.x + r.width / 2, r.y + r.height / 2});
+        eng->StepFrames(3);
+    }
+    std::string ActiveScene() const { return eng->scenes().active()->name(); }
+    /// Gives the level a plan of three goal apples and plays it to the win popup.
+    void WinLevel(int index) {
+        LevelData* level = LevelList::Get()->Items[index].Get();
+        level->items = {Defined("Apple", 3, true)};
+        level->seconds = 60;
+        GameplayController* gc = PlayLevel(index);
+        ASSERT_NE(gc, nullptr);
+        eng->StepSeconds(2.1);
+        for (int i = 0; i < 3; ++i) PickAndSettle(*gc, "Apple");
+        eng->StepSeconds(2.1);
+        ASSERT_TRUE(gc->levelEnded() && gc->objectives().empty()) << "level " << index << " won";
+    }
+};
+
+}  // namespace
+
+TEST_F(LevelSelectTest, ButtonsNamingNoLevelOfTheCatalogueAreNotClickable) {
+    LevelList::Get()->Items.resize(12);
+    struct Case {
+        int levelIndex;
+        bool clickable;
+    };
+    const Case cases[] = {{11, true}, {12, false}, {-1, false}};
+    GameObject* canvas = engine::UiWidgets::CreateCanvas(*eng->scenes().active(), "Test buttons");
+    std::vector<engine::Button*> buttons;
+    for (const Case& c : cases) {
+        engine::Button* b = engine::UiWidgets::CreateButton(*canvas, "Level " + std::to_string(c.levelIndex), "");
+        b->gameObject().AddComponent<LevelButton>()->levelIndex = c.levelIndex;
+        buttons.push_back(b);
+    }
+    eng->Step();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->interactable(), cases[i].clickable) << "levelIndex " << cases[i].levelIndex;
+}
+
+TEST_F(LevelSelectTest, TappingAnOpenLevelPlaysIt) {
+    UseStore().SetInt(Progression::kHighestLevelWonKey, 1);
+    ReloadMenu();
+    LevelButton* third = Level(3);
+    ASSERT_NE(third, nullptr);
+    ASSERT_FALSE(third->locked);
+    Tap(*third->button());
+    ASSERT_EQ(ActiveScene(), kGameplayScene);
+    eng->Step();
+    GameplayController* gc = GameplayController::Instance();
+    ASSERT_NE(gc, nullptr);
+    ASSERT_NE(gc->currentLevel, nullptr);
+    EXPECT_EQ(gc->currentLevel->Index, 2);
+    EXPECT_EQ(LevelController::Instance()->_currentLevelIndex, 2);
+}
+
+TEST_F(LevelSelectTest, ALockedLevelCannotBeStarted) {
+    struct Case {
+        const char* how;
+        std::function<void(LevelSelectTest&, engine::Button&)> press;
+    };
+    const Case cases[] = {
+        {"tapped", [](LevelSelectTest& t, engine::Button& b) { t.Tap(b); }},
+        {"clicked in code", [](LevelSelectTest& t, engine::Button& b) {
+             b.onClick.Invoke();
+             t.eng->StepFrames(2);
+         }},
+    };
+    UseStore().SetInt(Progression::kHighestLevelWonKey, 0);
+    for (const Case& c : cases) {
+        ReloadMenu();
+        LevelButton* locked = Level(3);
+        ASSERT_NE(locked, nullptr);
+        EXPECT_TRUE(locked->locked);
+        EXPECT_FALSE(locked->button()->interactable());
+        EXPECT_NE(FindIn(locked->gameObject(), "Lock"), nullptr) << "it shows a lock";
+        EXPECT_EQ(FindIn(Level(2)->gameObject(), "Lock"), nullptr) << "the next level to play is open";
+        c.press(*this, *locked->button());
+        EXPECT_EQ(ActiveScene(), kMenuScene) << c.how;
+        EXPECT_EQ(LevelController::Instance()->_currentLevelIndex, 0) << c.how;
+    }
+}
+
+TEST_F(LevelSelectTest, EveryLevelIsOnAPageAndTheSelectOpensOnTheNextToPlay) {
+    const int count = static_cast<int>(LevelList::Get()->Items.size());
+    ASSERT_EQ(count, 36);
+    for (int n = 1; n <= count; ++n) {
+        LevelButton* b = Level(n);
+        ASSERT_NE(b, nullptr) << "Level" << n;
+        EXPECT_EQ(b->levelIndex, n - 1);
+        EXPECT_EQ(TextOf(b->levelText.Get() ? &b->levelText->gameObject() : nullptr), std::to_string(n));
+        const int page = (n - 1) / LevelSelectLayout::kPerPage + 1;
+        EXPECT_EQ(b->gameObject().parent()->name, "Page" + std::to_string(page)) << "Level" << n;
+    }
+    EXPECT_TRUE(Find("Page1")->activeSelf());
+    EXPECT_FALSE(Find("Page2")->activeSelf());
+    EXPECT_FALSE(ButtonNamed("PreviousPage")->interactable());
+    Tap(*ButtonNamed("NextPage"));
+    EXPECT_FALSE(Find("Page1")->activeSelf());
+    EXPECT_TRUE(Find("Page2")->activeSelf());
+    EXPECT_EQ(TextOf(Find("PageLabel")), "Page 2 of 2");
+    EXPECT_FALSE(ButtonNamed("NextPage")->interactable());
+
+    UseStore().SetInt(Progression::kHighestLevelWonKey, 24);
+    ReloadMenu();
+    EXPECT_TRUE(Find("Page2")->activeSelf()) << "level 26 is on the second page";
+    EXPECT_FALSE(Level(26)->locked);
+    EXPECT_TRUE(Level(27)->locked);
+}
+
+TEST_F(LevelSelectTest, ProgressIsKeptAcrossTwoLaunchesOnOneDataFolder) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "trayful-progress-test";
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path file = folder / "trayful.sqlite";
+
+    UseStore(engine::KeyValueStore::OpenFile(file));
+    WinLevel(0);
+    // The first launch ends without a quit, as when the process is killed: the win was saved.
+    game.reset();
+    eng.reset();
+
+    SetUpGame();
+    UseStore(engine::KeyValueStore::OpenFile(file));
+    ReloadMenu();
+    EXPECT_EQ(Progression::HighestLevelWon(), 0);
+    ASSERT_NE(Level(2), nullptr);
+    EXPECT_FALSE(Level(2)->locked);
+    EXPECT_TRUE(Level(2)->button()->interactable());
+    EXPECT_TRUE(Level(3)->locked);
+    game.reset();
+    eng.reset();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(LevelSelectTest, AWinIsSavedAndTheNextLevelStopsAtTheLast) {
+    struct Case {
+        int won;
+        int next;
+        const char* label;
+        bool saysLast;
+    };
+    const Case cases[] = {{0, 1, "Next level", false}, {35, 35, "Play again", true}};
+    engine::KeyValueStore& store = UseStore();
+    for (const Case& c : cases) {
+        WinLevel(c.won);
+        EXPECT_EQ(store.GetInt(Progression::kHighestLevelWonKey, -1), c.won);
+        EXPECT_EQ(LevelController::Instance()->_currentLevelIndex, c.next);
+        engine::Popup* popup = engine::UIManager::current()->GetPopup("GameWInPopup");
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(popup->IsVisible());
+        std::string body = TextOf(FindIn(popup->gameObject(), "Body"));
+        EXPECT_EQ(body.find("last level") != std::string::npos, c.saysLast) << body;
+        EXPECT_EQ(TextOf(FindIn(*FindIn(popup->gameObject(), "Next"), "Label")), c.label);
+        popup->main()->onClick.Invoke();
+        eng->StepFrames(2);
+        ASSERT_NE(GameplayController::Instance(), nullptr);
+        ASSERT_NE(GameplayController::Instance()->currentLevel, nullptr);
+        EXPECT_EQ(GameplayController::Instance()->currentLevel->Index, c.next) << "Next plays level " << c.next;
+    }
+}
+
+TEST_F(LevelSelectTest, UnusableStoredProgressIsReportedAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::KeyValueStore&)> write;
+        std::function<bool(const engine::KeyValueStore&)> unchanged;
+    };
+    const Case cases[] = {
+        {"text", [](engine::KeyValueStore& s) { s.SetString(Progression::kHighestLevelWonKey, "lots"); },
+         [](const engine::KeyValueStore& s) { return s.GetString(Progression::kHighestLevelWonKey) == "lots"; }},
+        {"below -1", [](engine::KeyValueStore& s) { s.SetInt(Progression::kHighestLevelWonKey, -5); },
+         [](const engine::KeyValueStore& s) { return s.GetInt(Progression::kHighestLevelWonKey) == -5; }},
+    };
+    engine::KeyValueStore& store = UseStore();
+    for (const Case& c : cases) {
+        c.write(store);
+        engine::CaptureLog log;
+        ReloadMenu();
+        auto errors = log.Messages(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_NE(errors[0].find("'Trayful_HighestLevelWon' in the in-memory store"), std::string::npos) << errors[0];
+        EXPECT_FALSE(Level(1)->locked) << c.name;
+        EXPECT_TRUE(Level(2)->locked) << c.name;
+        EXPECT_TRUE(c.unchanged(store)) << c.name;
+    }
+}
+
+TEST_F(LevelSelectTest, SettingsShowTheLevelsWon) {
+    UseStore().SetInt(Progression::kHighestLevelWonKey, 1);
+    ReloadMenu();
+    Tap(*ButtonNamed("Settings"));
+    engine::Popup* popup = engine::UIManager::current()->GetPopup("PopupSettings");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsVisible());
+    EXPECT_EQ(TextOf(FindIn(popup->gameObject(), "Body")), "Levels won: 2 of 36");
+    EXPECT_EQ(popup->FindButton("Debug"), nullptr) << "the debug options belong to the gameplay scene";
+}
