@@ -3,6 +3,7 @@
 #include "Script.h"
 
 #include "Automation/AutoPlayer.h"
+#include "Consent/ConsentGate.h"
 #include "Core/Data/LevelList.h"
 #include "Core/Presenter/GameplayController.h"
 #include "Core/Presenter/LevelController.h"
@@ -173,15 +174,24 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         int count = levels ? static_cast<int>(levels->Items.size()) : 0;
         if (level >= count)
             return Fail("--level " + std::to_string(level) + " is past the last level (" + std::to_string(count - 1) + ")");
-        trayful::LevelController::Instance()->_currentLevelIndex = level;
-        eng.scenes().LoadScene(trayful::kGameplayScene);
     }
+    // A named level is played once the first scene's consent step is done.
+    int pendingLevel = level;
+    auto startPendingLevel = [&] {
+        if (pendingLevel < 0) return;
+        trayful::ConsentGate* gate = eng.FindObjectOfType<trayful::ConsentGate>();
+        if (gate && !gate->Done()) return;
+        trayful::LevelController::Instance()->_currentLevelIndex = pendingLevel;
+        eng.scenes().LoadScene(trayful::kGameplayScene);
+        pendingLevel = -1;
+    };
 
     if (!o.headless) {
         // Windowed play: real time, vsync-paced frames, until the window closes or Escape quits.
         auto first = Clock::now();
         bool printed = false;
         while (!engine::Application::QuitRequested()) {
+            startPendingLevel();
             eng.Frame();
             if (o.printStartup && !printed) {
                 printed = true;
@@ -218,6 +228,19 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
             if (limit <= 0) limit = gc->currentLevel->seconds + 15.0;
         }
         if (gc && gc->levelEnded() && state.endedAt < 0) state.endedAt = now();
+        startPendingLevel();
+        if (bot && pendingLevel >= 0 && frame % 10 == 0) {
+            // The bot's consent answers: accept the terms, close the ads question.
+            for (auto [popup, answer] : {std::pair{"LegalTerms", "ACCEPT"}, std::pair{"PersonalizedAds", "CANCEL"}}) {
+                engine::GameObject* root = FindActive(eng, popup);
+                engine::Button* b = root ? FindButton(eng, root, answer) : nullptr;
+                if (!b) continue;
+                engine::Rect r = b->gameObject().GetComponent<engine::RectTransform>()->WorldRect();
+                injected->Tap({r.x + r.width / 2, r.y + r.height / 2});
+                engine::Trace::Emit("tap", {{"by", "autoplay"}, {"button", std::string(popup) + " " + answer}});
+                break;
+            }
+        }
         if (bot) bot->Tick();
         // Script: run commands until one needs frames to pass.
         while (!script.empty() && next < script.size() && waitUntil < 0 && framesLeft == 0 && !quit) {

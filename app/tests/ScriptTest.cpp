@@ -50,7 +50,8 @@ TEST(ScriptTest, ScriptedRunTracesOnePickAndOneMatchInOrder) {
     auto dir = std::filesystem::temp_directory_path() / ("trayful-script-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto script = dir / "pick.txt";
-    std::ofstream(script) << "wait 2.2\ntap-item Apple\nwait 1\ntap-item Apple\nwait 1\ntap-item Apple\nwait 2\nquit\n";
+    std::ofstream(script) << "frames 3\nanswer LegalTerms ACCEPT\nframes 3\nanswer PersonalizedAds CANCEL\n"
+                             "wait 2.5\ntap-item Apple\nwait 1\ntap-item Apple\nwait 1\ntap-item Apple\nwait 2\nquit\n";
     SessionOptions o;
     o.headless = true;
     o.level = 0;
@@ -60,7 +61,7 @@ TEST(ScriptTest, ScriptedRunTracesOnePickAndOneMatchInOrder) {
     o.quiet = true;
     SessionResult r;
     ASSERT_EQ(RunSession(o, &r), 0);
-    EXPECT_EQ(r.taps, 3);
+    EXPECT_EQ(r.taps, 5) << "two consent answers and three items";
     EXPECT_EQ(r.matches, 1);
     std::vector<std::string> order;
     for (auto& line : ReadTrace(o.traceFile)) {
@@ -70,11 +71,41 @@ TEST(ScriptTest, ScriptedRunTracesOnePickAndOneMatchInOrder) {
             order.push_back(kind);
     }
     const std::vector<std::string> one = {"tap", "pick", "signal:MMFSelection", "landed"};
-    std::vector<std::string> expected = {"signal:HideLoadingView"};
+    std::vector<std::string> expected = {"tap", "tap", "signal:HideLoadingView"};
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), one.begin(), one.end());
     expected.push_back("match");
     expected.push_back("signal:MMFMatch");
     EXPECT_EQ(order, expected);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ScriptTest, FreshInstallShowsLegalTermsThenPersonalisedAds) {
+    auto dir = std::filesystem::temp_directory_path() / ("trayful-consent-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto script = dir / "consent.txt";
+    std::ofstream(script) << "frames 3\nanswer LegalTerms ACCEPT\nframes 3\nanswer PersonalizedAds DENY\nframes 3\nquit\n";
+    SessionOptions o;
+    o.headless = true;
+    o.level = 0;
+    o.scriptFile = script.string();
+    o.traceFile = (dir / "trace.jsonl").string();
+    o.dataDir = (dir / "data").string();
+    o.quiet = true;
+    ASSERT_EQ(RunSession(o), 0);
+    std::vector<std::string> popups;
+    for (auto& line : ReadTrace(o.traceFile)) {
+        std::string kind = line["kind"];
+        if (kind == "popup_shown") popups.push_back("shown " + line["popup"].get<std::string>());
+        if (kind == "popup_button") popups.push_back(line["popup"].get<std::string>() + " " + line["button"].get<std::string>());
+        if (kind == "scene_loaded") popups.push_back("scene " + line["scene"].get<std::string>());
+    }
+    EXPECT_EQ(popups, (std::vector<std::string>{"scene Menu", "shown LegalTerms", "LegalTerms ACCEPT", "shown PersonalizedAds",
+                                                "PersonalizedAds DENY", "scene Gameplay"}));
+    // The next launch with the same data folder asks nothing.
+    std::ofstream(script) << "frames 10\nquit\n";
+    ASSERT_EQ(RunSession(o), 0);
+    for (auto& line : ReadTrace(o.traceFile)) EXPECT_NE(line["kind"], "popup_shown") << line.dump();
     std::filesystem::remove_all(dir);
 }
 

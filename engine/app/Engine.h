@@ -72,8 +72,9 @@ public:
     template <class T>
     T& SetService(std::unique_ptr<T> service) {
         T& ref = *service;
-        m_services[std::type_index(typeid(T))] = std::shared_ptr<void>(std::move(service));
-        m_serviceOrder.push_back(std::type_index(typeid(T)));
+        auto key = std::type_index(typeid(T));
+        if (!m_services.count(key)) m_serviceOrder.push_back(key);
+        m_services[key] = std::shared_ptr<void>(std::move(service));
         return ref;
     }
     template <class T>

@@ -3,12 +3,18 @@
 namespace engine {
 
 KeyValueStore& InstallStore(Engine& engine, std::unique_ptr<KeyValueStore> store) {
+    bool first = engine.FindService<KeyValueStore>() == nullptr;
     KeyValueStore& s = engine.SetService<KeyValueStore>(std::move(store));
-    Engine* e = &engine;
-    engine.AddAfterFrameHook([e, &s] { s.Tick(e->time().unscaledTime); });
-    engine.AddPauseHook([&s](bool paused, bool) {
-        if (paused) s.Save();
-    });
+    if (first) {
+        // The hooks look the store up each time: a later install replaces it.
+        Engine* e = &engine;
+        engine.AddAfterFrameHook([e] {
+            if (auto* current = e->FindService<KeyValueStore>()) current->Tick(e->time().unscaledTime);
+        });
+        engine.AddPauseHook([e](bool paused, bool) {
+            if (auto* current = e->FindService<KeyValueStore>(); current && paused) current->Save();
+        });
+    }
     return s;
 }
 

@@ -6,7 +6,8 @@
 
 namespace engine {
 
-/// Installs the store as an engine service and hooks its saves into the frame loop.
+/// Installs the store as an engine service and hooks its saves into the frame loop. Installing
+/// another store later replaces the first (which goes without saving, like a crash would).
 KeyValueStore& InstallStore(Engine& engine, std::unique_ptr<KeyValueStore> store);
 /// The current engine's store; nullptr when none is installed.
 KeyValueStore* PersistentStore();

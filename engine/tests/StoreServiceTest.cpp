@@ -31,3 +31,14 @@ TEST(StoreServiceTest, PauseQuitAndPeriodicCommitMakeWritesDurable) {
     EXPECT_EQ(reopen()->GetInt("quit"), 3);
     std::filesystem::remove_all(dir);
 }
+
+TEST(StoreServiceTest, ASecondStoreReplacesTheFirst) {
+    Engine eng;
+    InstallStore(eng, KeyValueStore::InMemory());
+    KeyValueStore& second = InstallStore(eng, KeyValueStore::InMemory());
+    EXPECT_EQ(PersistentStore(), &second);
+    second.SetInt("k", 1);
+    eng.SetPaused(true);  // the save hook must reach the live store, not the replaced one
+    eng.StepSeconds(6);
+    EXPECT_FALSE(second.HasUnsavedChanges());
+}

@@ -42,11 +42,11 @@ struct UiManagerFixture : enginetest::SceneFixture {
     void RegisterPanel(const std::string& name, std::vector<std::string> buttons, int* builds = nullptr) {
         ui->RegisterPopup(name, [name, buttons, builds](UIManager&, GameObject& root) {
             if (builds) ++*builds;
-            PanelSpec spec;
-            spec.title = name;
-            spec.body = "body of " + name;
-            spec.buttons = buttons;
-            return UiWidgets::CreatePanelPopup(root, name, spec);
+            PanelSpec def;
+            def.title = name;
+            def.body = "body of " + name;
+            def.buttons = buttons;
+            return UiWidgets::CreatePanelPopup(root, name, def);
         });
     }
     /// Taps the centre of the popup's button through the pointer.

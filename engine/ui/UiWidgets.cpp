@@ -58,40 +58,40 @@ Button* UiWidgets::CreateButton(GameObject& parent, std::string name, std::strin
     return button;
 }
 
-GameObject* UiWidgets::CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelSpec& spec) {
+GameObject* UiWidgets::CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelSpec& def) {
     GameObject* root = CreateElement(canvasRoot, std::move(name));
     root->AddComponent<Popup>();
-    if (spec.dimBackground) CreateImage(*root, "Dim", spec.dimColor);
+    if (def.dimBackground) CreateImage(*root, "Dim", def.dimColor);
 
-    GameObject* panel = &CreateImage(*root, "Panel", spec.panelColor)->gameObject();
-    RectOf(*panel).Place({0.5f, 0.5f}, {0, 0}, spec.size);
+    GameObject* panel = &CreateImage(*root, "Panel", def.panelColor)->gameObject();
+    RectOf(*panel).Place({0.5f, 0.5f}, {0, 0}, def.size);
 
-    const float pad = spec.padding;
-    const float titleHeight = spec.titleSize * 2;
-    if (!spec.title.empty()) {
-        Text* title = CreateText(*panel, "Title", spec.title, spec.titleSize, spec.titleColor);
+    const float pad = def.padding;
+    const float titleHeight = def.titleSize * 2;
+    if (!def.title.empty()) {
+        Text* title = CreateText(*panel, "Title", def.title, def.titleSize, def.titleColor);
         RectTransform& r = RectOf(title->gameObject());
         r.SetAnchors({0, 1}, {1, 1});
         r.SetOffsets({pad, -pad - titleHeight}, {-pad, -pad});
     }
-    Text* body = CreateText(*panel, "Body", spec.body, spec.bodySize, spec.bodyColor);
+    Text* body = CreateText(*panel, "Body", def.body, def.bodySize, def.bodyColor);
     RectTransform& bodyRect = RectOf(body->gameObject());
-    float top = spec.title.empty() ? pad : pad + titleHeight;
-    float bottom = spec.buttons.empty() ? pad : 2 * pad + spec.buttonHeight;
+    float top = def.title.empty() ? pad : pad + titleHeight;
+    float bottom = def.buttons.empty() ? pad : 2 * pad + def.buttonHeight;
     bodyRect.Stretch({pad, bottom}, {-pad, -top});
 
-    const size_t n = spec.buttons.size();
+    const size_t n = def.buttons.size();
     for (size_t i = 0; i < n; ++i) {
-        const std::string& label = i < spec.labels.size() ? spec.labels[i] : spec.buttons[i];
-        Button* b = CreateButton(*panel, spec.buttons[i], label, spec.buttonColor, spec.buttonTextColor, spec.buttonTextSize);
+        const std::string& label = i < def.labels.size() ? def.labels[i] : def.buttons[i];
+        Button* b = CreateButton(*panel, def.buttons[i], label, def.buttonColor, def.buttonTextColor, def.buttonTextSize);
         RectTransform& r = RectOf(b->gameObject());
         // Equal shares of the bottom row, padded between and at the ends.
         float from = static_cast<float>(i) / static_cast<float>(n);
         float to = static_cast<float>(i + 1) / static_cast<float>(n);
         r.SetAnchors({from, 0}, {to, 0});
-        r.SetOffsets({i == 0 ? pad : pad / 2, pad}, {i + 1 == n ? -pad : -pad / 2, pad + spec.buttonHeight});
+        r.SetOffsets({i == 0 ? pad : pad / 2, pad}, {i + 1 == n ? -pad : -pad / 2, pad + def.buttonHeight});
     }
-    if (n > 0) root->GetComponent<Popup>()->mainButton = panel->FindChild(spec.buttons.front())->GetComponent<Button>();
+    if (n > 0) root->GetComponent<Popup>()->mainButton = panel->FindChild(def.buttons.front())->GetComponent<Button>();
     return root;
 }
 

@@ -58,7 +58,7 @@ public:
                                 Vec4 textColor = {0, 0, 0, 1}, float fontSize = 44);
     /// Builds a panel popup under canvasRoot: root object named name with a Popup component,
     /// children "Dim", "Panel" with "Title", "Body" and the buttons. Returns the popup's root.
-    static GameObject* CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelSpec& spec);
+    static GameObject* CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelSpec& def);
     /// The element's RectTransform (added when missing).
     static RectTransform& RectOf(GameObject& element);
 };

@@ -5,7 +5,9 @@
 #include "Core/Data/DataAssetTypes.h"
 #include "Core/Data/LevelList.h"
 #include "Core/Presenter/GameplayController.h"
+#include "Consent/ConsentGate.h"
 #include "Core/Presenter/LevelController.h"
+#include "packages/user-consent-module/Runtime/Scripts/UserConsentModule.h"
 #include "Core/Presenter/Progression.h"
 #include "Scenes/GameplayScene.h"
 #include "Scenes/ItemTemplates.h"
@@ -39,6 +41,7 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     RegisterBoosterTypes(*m_resources);
     m_resources->Register<ItemTemplateList>("ItemTemplateList");
     BcScriptableObject<>::SetResources(m_resources.get());
+    TModules::UserConsent::UserConsentModule::SetResources(m_resources.get());
     m_context.resources = m_resources.get();
     m_context.renderer = m_setup.renderer;
     m_context.testObjects = m_setup.testObjects;
@@ -46,7 +49,11 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     m_context.recordFolder = m_setup.recordFolder;
 
     GameContext* ctx = &m_context;
-    engine.scenes().Register(kMenuScene, [ctx](engine::Scene& s) { BuildMenuScene(s, *ctx); });
+    engine.scenes().Register(kMenuScene, [ctx](engine::Scene& s) {
+        BuildMenuScene(s, *ctx);
+        // The legal terms until accepted, then the personalised-ads question once.
+        s.CreateGameObject("Consent")->AddComponent<ConsentGate>();
+    });
     engine.scenes().Register(kGameplayScene, [ctx](engine::Scene& s) {
         GameplayController* gc = BuildGameplayScene(s, *ctx);
         if (!gc) return;
@@ -71,7 +78,10 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     }
 }
 
-Game::~Game() { BcScriptableObject<>::SetResources(nullptr); }
+Game::~Game() {
+    TModules::UserConsent::UserConsentModule::SetResources(nullptr);
+    BcScriptableObject<>::SetResources(nullptr);
+}
 
 bool Game::Start() { return m_engine.scenes().LoadSceneNow(kMenuScene); }
 
@@ -82,44 +92,44 @@ void Game::RegisterPopups() {
         return;
     }
     ui->RegisterPopup("GameWInPopup", [](engine::UIManager&, engine::GameObject& canvas) {
-        engine::PanelSpec spec;
-        spec.title = "Level complete!";
-        spec.body = "Every objective is met.";
-        spec.buttons = {"Next"};
-        spec.labels = {"Next level"};
+        engine::PanelSpec def;
+        def.title = "Level complete!";
+        def.body = "Every objective is met.";
+        def.buttons = {"Next"};
+        def.labels = {"Next level"};
         // Built in the scene of the level just won, when its win shows.
         GameplayController* gc = GameplayController::Instance();
         if (gc && gc->currentLevel && gc->currentLevel->Index >= LastLevelIndex()) {
-            spec.body = "Every objective is met.\nThat was the last level: Next plays it again.";
-            spec.labels = {"Play again"};
+            def.body = "Every objective is met.\nThat was the last level: Next plays it again.";
+            def.labels = {"Play again"};
         }
-        spec.buttonColor = {0.28f, 0.72f, 0.38f, 1};
-        return engine::UiWidgets::CreatePanelPopup(canvas, "GameWInPopup", spec);
+        def.buttonColor = {0.28f, 0.72f, 0.38f, 1};
+        return engine::UiWidgets::CreatePanelPopup(canvas, "GameWInPopup", def);
     });
     ui->RegisterPopup("GameOverPopup", [](engine::UIManager&, engine::GameObject& canvas) {
-        engine::PanelSpec spec;
-        spec.title = "Out of moves";
-        spec.body = "The tray is full or the time is up.";
-        spec.buttons = {"Retry"};
-        spec.labels = {"Try again"};
-        spec.buttonColor = {0.9f, 0.38f, 0.32f, 1};
-        return engine::UiWidgets::CreatePanelPopup(canvas, "GameOverPopup", spec);
+        engine::PanelSpec def;
+        def.title = "Out of moves";
+        def.body = "The tray is full or the time is up.";
+        def.buttons = {"Retry"};
+        def.labels = {"Try again"};
+        def.buttonColor = {0.9f, 0.38f, 0.32f, 1};
+        return engine::UiWidgets::CreatePanelPopup(canvas, "GameOverPopup", def);
     });
     ui->RegisterPopup("PopupSettings", [](engine::UIManager&, engine::GameObject& canvas) {
-        engine::PanelSpec spec;
-        spec.title = "Settings";
-        spec.body = "Paused";
-        spec.buttons = {"Close"};
-        spec.labels = {"Resume"};
+        engine::PanelSpec def;
+        def.title = "Settings";
+        def.body = "Paused";
+        def.buttons = {"Close"};
+        def.labels = {"Resume"};
 #ifndef NDEBUG
         // Debug builds reach the gameplay scene's recording aids from here.
         engine::Scene* scene = engine::Engine::Current().scenes().active();
         if (scene && scene->name() == kGameplayScene) {
-            spec.buttons.push_back("Debug");
-            spec.labels.push_back("Debug options");
+            def.buttons.push_back("Debug");
+            def.labels.push_back("Debug options");
         }
 #endif
-        return engine::UiWidgets::CreatePanelPopup(canvas, "PopupSettings", spec);
+        return engine::UiWidgets::CreatePanelPopup(canvas, "PopupSettings", def);
     });
 }
 

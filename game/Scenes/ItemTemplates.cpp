@@ -22,30 +22,30 @@ engine::Vec4 HighlightColor(engine::Vec4 c) {
 int BuildItemTemplates(const ItemTemplateList& list, engine::GameObject& parent, PrefabLibrary& library,
                        engine::Renderer* renderer) {
     int built = 0;
-    for (const ItemTemplateSpec& spec : list.templates) {
-        auto shape = engine::Meshes::FromName(spec.mesh);
+    for (const ItemTemplateSpec& def : list.templates) {
+        auto shape = engine::Meshes::FromName(def.mesh);
         if (!shape) {
-            engine::Log::Error("item template '" + spec.name + "': unknown mesh '" + spec.mesh + "'");
+            engine::Log::Error("item template '" + def.name + "': unknown mesh '" + def.mesh + "'");
             continue;
         }
         const auto& mesh = engine::Meshes::Get(*shape);
-        auto normal = engine::Material::Lit(spec.color, spec.name);
-        auto selected = engine::Material::Lit(HighlightColor(spec.color), spec.name + " (selected)");
-        engine::GameObject* go = parent.CreateChild(spec.name);
+        auto normal = engine::Material::Lit(def.color, def.name);
+        auto selected = engine::Material::Lit(HighlightColor(def.color), def.name + " (selected)");
+        engine::GameObject* go = parent.CreateChild(def.name);
         go->SetActive(false);
         go->SetLayer(kItemLayer);
-        go->transform.localScale = engine::Vec3(spec.size);
+        go->transform.localScale = engine::Vec3(def.size);
         go->AddComponent<engine::MeshRenderer>(mesh, normal);
         go->AddComponent<engine::MeshCollider>()->SetConvexPoints(engine::ReduceConvexPoints(mesh->Vertices()));
         go->AddComponent<engine::Rigidbody>()->mass = 1;
         auto* button = go->AddComponent<ExtendedButtons::Button3D>();
         auto* item = go->AddComponent<SelectItemTest>();
         item->button = button;
-        item->id = spec.id;
+        item->id = def.id;
         item->normalMaterial = normal;
         item->selectedMaterial = selected;
         library.AddTemplate(*go);
-        if (renderer) library.AddIcon(spec.name, engine::RenderMeshIcon(*renderer, *mesh, *normal, 128));
+        if (renderer) library.AddIcon(def.name, engine::RenderMeshIcon(*renderer, *mesh, *normal, 128));
         ++built;
     }
     return built;

@@ -66,7 +66,7 @@ TEST_F(FanTest, PushesEveryBodyWithinTheRadiusOfEachPointWithTheDefaultSettings)
     eng->Step(0.02);  // the bodies join the world
     BoosterFan fan;  // a new asset: power 10, radius 5, upward modifier 3
     fan.Play();
-    for (engine::Rigidbody* rb : bodies) EXPECT_EQ(rb->velocity(), Vec3(0)) << "a plain force acts over the next step, not at once";
+    for (engine::Rigidbody* rb : bodies) { EXPECT_EQ(rb->velocity(), Vec3(0)) << "a plain force acts over the next step, not at once"; }
     eng->Step(0.02);  // one physics step
     for (size_t i = 0; i < bodies.size(); ++i) {
         const Case& c = cases[i];

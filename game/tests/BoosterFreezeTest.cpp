@@ -78,8 +78,9 @@ TEST_F(FreezeTest, ShippedFreezeHoldsTheClockForFiveSecondsOfRealTime) {
             }
             EXPECT_EQ(gc->timerIsRunning(), check.running) << c.name << " at " << check.at << " s";
             EXPECT_EQ(Count("FreezeOff"), check.freezeOffs) << c.name << " at " << check.at << " s";
-            if (!c.winAfterFirstClick && check.at < c.clicks.front() + 5)
+            if (!c.winAfterFirstClick && check.at < c.clicks.front() + 5) {
                 EXPECT_EQ(gc->timer(), frozenAt) << c.name << ": the countdown stands still";
+            }
         }
         if (c.winAfterFirstClick) {
             EXPECT_TRUE(gc->levelEnded()) << c.name;

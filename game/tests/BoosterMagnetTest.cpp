@@ -53,7 +53,7 @@ TEST_F(MagnetTest, PullsTheFirstThreeHeapItemsOfTheObjectiveInSpawnOrder) {
         for (int i = 0; i < c.inBox; ++i) {
             bool taken = i < c.pulled;
             EXPECT_EQ(OutOfHeap(apples[i]), taken) << c.inBox << " in the box, apple " << i;
-            if (taken) EXPECT_EQ(gc->objectInPanel[i].selectedItem.Get(), apples[i]) << "side by side, in spawn order";
+            if (taken) { EXPECT_EQ(gc->objectInPanel[i].selectedItem.Get(), apples[i]) << "side by side, in spawn order"; }
         }
         EXPECT_EQ(gc->GetEmptySlotIndex(), c.pulled);
         EXPECT_EQ(TraceOf("booster").back()["pulled"], c.pulled);
@@ -71,7 +71,7 @@ TEST_F(MagnetTest, DoesNothingOnceEveryObjectiveIsGone) {
     BoosterMagnet magnet;
     magnet.Play();
     for (SelectItemTest* apple : Spawned("Apple"))
-        if (apple->gameObject().activeSelf()) EXPECT_FALSE(OutOfHeap(apple)) << "the three apples left stay in the box";
+        if (apple->gameObject().activeSelf()) { EXPECT_FALSE(OutOfHeap(apple)) << "the three apples left stay in the box"; }
     EXPECT_EQ(gc->GetEmptySlotIndex(), 0);
     EXPECT_EQ(TraceOf("booster").back()["item"], "");
 }

@@ -10,6 +10,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/Services.h"
+#include "engine/app/StoreService.h"
 #include "engine/camera/Screen.h"
 #include "engine/input/InjectedInput.h"
 #include "engine/input/InputSystem.h"
@@ -40,6 +41,12 @@ struct GameFixture : ::testing::Test {
         auto source = std::make_unique<engine::InjectedInput>();
         input = source.get();
         engine::InputSystem::Find()->SetSource(std::move(source));
+        // A store in which the consent questions were answered on an earlier launch, so the first
+        // scene takes taps at once (the consent tests make their own).
+        engine::KeyValueStore& store = engine::InstallStore(*eng, engine::KeyValueStore::InMemory());
+        store.SetInt("TOS_AND_PP_1_ACCEPTED", 1);
+        store.SetInt("ALLOW_PERSONALIZED_ADS_1", 0);
+        store.SetInt("Trayful_PersonalizedAdsAsked", 1);
         game = std::make_unique<trayful::Game>(*eng, setup);
         ASSERT_TRUE(game->Start());
     }

@@ -5,6 +5,7 @@
 #include "engine/feedback/ParticleEffect.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Popup.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UIManager.h"
 
 using namespace trayful;
@@ -307,4 +308,17 @@ TEST_F(TrayTest, PickWithNoFreeSlotGoesBackToTheHeap) {
     EXPECT_FALSE(eighth->gameObject().GetComponent<engine::Rigidbody>()->isKinematic);
     EXPECT_EQ(*gc->matchDictionary.Find(eighth->id), 1) << "its count was taken back";
     EXPECT_EQ(HeapItem(*gc, "Lemon"), eighth) << "it can be picked again";
+}
+
+TEST_F(TrayTest, AReleaseOverAHudButtonSelectsNoItem) {
+    Play({Defined("Apple", 3, true)});
+    SelectItemTest* item = HeapItem(*gc, "Apple");
+    gc->selectItem = item;  // highlighted by an earlier hover
+    engine::GameObject* settings = eng->Find("Settings button");
+    ASSERT_NE(settings, nullptr);
+    engine::Rect r = settings->GetComponent<engine::RectTransform>()->WorldRect();
+    input->Tap({r.x + r.width / 2, r.y + r.height / 2});
+    eng->StepFrames(3);
+    EXPECT_EQ(Tray(*gc), TrayOf({})) << "the tap was the button's";
+    EXPECT_EQ(TraceOf("popup_shown").size(), 1u) << "the settings popup opened";
 }

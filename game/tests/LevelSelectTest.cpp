@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 
+#include "Consent/ConsentGate.h"
 #include "Core/Presenter/LevelButton.h"
 #include "Core/Presenter/Progression.h"
 #include "Scenes/MenuScene.h"
@@ -14,6 +15,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UiWidgets.h"
+#include "packages/user-consent-module/Runtime/Scripts/LegalTerms.h"
+#include "packages/user-consent-module/Runtime/Scripts/PersonalizedAds.h"
 
 #include <filesystem>
 #include <functional>
@@ -40,9 +43,14 @@ std::string TextOf(GameObject* element) {
 struct LevelSelectTest : GameFixture {
     void SetUp() override { SetUpGame(); }
 
-    /// Puts a store in (in memory unless a file is given), holding a highest level won when one is given.
+    /// Puts a store in (in memory unless a file is given) in which the consent questions were
+    /// answered on an earlier launch, so the level select takes taps at once. Once per engine.
     engine::KeyValueStore& UseStore(std::unique_ptr<engine::KeyValueStore> store = engine::KeyValueStore::InMemory()) {
-        return engine::InstallStore(*eng, std::move(store));
+        engine::KeyValueStore& s = engine::InstallStore(*eng, std::move(store));
+        s.SetInt(TModules::UserConsent::LegalTerms::PLAYER_PREFS_KEY, 1);
+        s.SetInt(TModules::UserConsent::PersonalizedAds::PLAYER_PREFS_KEY, 0);
+        s.SetInt(ConsentGate::kPersonalizedAdsAskedKey, 1);
+        return s;
     }
     void ReloadMenu() {
         ASSERT_TRUE(eng->scenes().LoadSceneNow(kMenuScene));
@@ -145,9 +153,13 @@ TEST_F(LevelSelectTest, ALockedLevelCannotBeStarted) {
         EXPECT_EQ(ActiveScene(), kMenuScene) << c.how;
         EXPECT_EQ(LevelController::Instance()->_currentLevelIndex, 0) << c.how;
     }
+    Tap(*Level(2)->button());
+    EXPECT_EQ(ActiveScene(), kGameplayScene) << "the same tap starts an open level";
 }
 
 TEST_F(LevelSelectTest, EveryLevelIsOnAPageAndTheSelectOpensOnTheNextToPlay) {
+    engine::KeyValueStore& store = UseStore();
+    ReloadMenu();
     const int count = static_cast<int>(LevelList::Get()->Items.size());
     ASSERT_EQ(count, 36);
     for (int n = 1; n <= count; ++n) {
@@ -167,7 +179,7 @@ TEST_F(LevelSelectTest, EveryLevelIsOnAPageAndTheSelectOpensOnTheNextToPlay) {
     EXPECT_EQ(TextOf(Find("PageLabel")), "Page 2 of 2");
     EXPECT_FALSE(ButtonNamed("NextPage")->interactable());
 
-    UseStore().SetInt(Progression::kHighestLevelWonKey, 24);
+    store.SetInt(Progression::kHighestLevelWonKey, 24);
     ReloadMenu();
     EXPECT_TRUE(Find("Page2")->activeSelf()) << "level 26 is on the second page";
     EXPECT_FALSE(Level(26)->locked);

@@ -10,13 +10,13 @@ namespace trayful {
 using TModules::UserConsent::EConsent;
 
 TModules::UserConsent::AUserConsentPopup* LegalTermsPopup::Build(engine::GameObject& canvas) {
-    engine::PanelSpec spec;
-    spec.title = "Before you play";
-    spec.body = "Trayful needs you to accept its Terms of Service and Privacy Policy.";
-    spec.buttons = {std::string(kAccept), std::string(kDecline)};
-    spec.labels = {"Accept", "Decline"};
-    spec.buttonColor = {0.28f, 0.72f, 0.38f, 1};
-    engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, std::string(kTemplateName), spec);
+    engine::PanelSpec def;
+    def.title = "Before you play";
+    def.body = "Trayful needs you to accept its Terms of Service and Privacy Policy.";
+    def.buttons = {std::string(kAccept), std::string(kDecline)};
+    def.labels = {"Accept", "Decline"};
+    def.buttonColor = {0.28f, 0.72f, 0.38f, 1};
+    engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, std::string(kTemplateName), def);
     if (engine::GameObject* decline = root->FindChild("Panel")->FindChild(kDecline))
         decline->GetComponent<engine::Image>()->color = {0.55f, 0.55f, 0.6f, 1};
 

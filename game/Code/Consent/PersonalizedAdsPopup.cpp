@@ -12,12 +12,12 @@ namespace trayful {
 using TModules::UserConsent::EConsent;
 
 TModules::UserConsent::AUserConsentPopup* PersonalizedAdsPopup::Build(engine::GameObject& canvas) {
-    engine::PanelSpec spec;
-    spec.title = "Personalized ads";
-    spec.body = "May we and our partners show you ads that fit your interests? You can change this later in Settings.";
-    spec.buttons = {std::string(kAccept), std::string(kDeny)};
-    spec.labels = {"Allow", "Don't allow"};
-    engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, std::string(kTemplateName), spec);
+    engine::PanelSpec def;
+    def.title = "Personalized ads";
+    def.body = "May we and our partners show you ads that fit your interests? You can change this later in Settings.";
+    def.buttons = {std::string(kAccept), std::string(kDeny)};
+    def.labels = {"Allow", "Don't allow"};
+    engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, std::string(kTemplateName), def);
     engine::GameObject* panel = root->FindChild("Panel");
     if (engine::GameObject* deny = panel->FindChild(kDeny))
         deny->GetComponent<engine::Image>()->color = {0.55f, 0.55f, 0.6f, 1};

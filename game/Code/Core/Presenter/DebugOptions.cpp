@@ -38,12 +38,12 @@ void DebugOptions::ShowDebugPanel() {
 
 engine::GameObject* DebugOptions::BuildPopup(engine::UIManager&, engine::GameObject& canvasRoot) {
     using engine::UiWidgets;
-    engine::PanelSpec spec;
-    spec.title = "Debug options";
-    spec.body = "";
-    spec.buttons = {"Close"};
-    spec.size = {880, 1240};
-    engine::GameObject* root = UiWidgets::CreatePanelPopup(canvasRoot, kPopupName, spec);
+    engine::PanelSpec def;
+    def.title = "Debug options";
+    def.body = "";
+    def.buttons = {"Close"};
+    def.size = {880, 1240};
+    engine::GameObject* root = UiWidgets::CreatePanelPopup(canvasRoot, kPopupName, def);
     auto* popup = root->GetComponent<engine::Popup>();
     // The colour swatches and the switches keep the popup open; only Close hides it.
     popup->closeOnButton = false;

@@ -14,6 +14,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/ApplicationInfo.h"
 #include "engine/platform/Random.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Popup.h"
 #include "engine/ui/UIManager.h"
 
@@ -26,6 +27,11 @@ namespace trayful {
 using engine::Log;
 using engine::Ref;
 using engine::Vec3;
+
+static bool PointerOverUi() {
+    engine::EventSystem* events = engine::EventSystem::current();
+    return events && events->IsPointerOverGameObject();
+}
 
 std::string KindName(const engine::GameObject& item) {
     std::string name = item.name;
@@ -493,7 +499,8 @@ void GameplayController::UpdateObjectives(const std::string& dataName, bool add)
 void GameplayController::Update() {
     if (engine::Input::GetKey(engine::KeyCode::Escape)) engine::Application::RequestQuit();
     if (engine::Input::GetKey(engine::KeyCode::R)) RestartGame();
-    if (engine::Input::GetMouseButtonUp(0))
+    // A release over the HUD belongs to the button there, not to the item highlighted before.
+    if (engine::Input::GetMouseButtonUp(0) && !PointerOverUi())
         if (SelectItemTest* item = selectItem.Get()) SelectItem(*item);
     if (!_timerIsRunning) return;
     if (!(_timer > 0)) {

@@ -38,18 +38,6 @@ struct UserConsentModule::EngineBinding {
 namespace {
 
 uint64_t g_nextGeneration = 1;
-
-}  // namespace
-
-UserConsentModule::EngineBinding* UserConsentModule::BindToEngine() {
-    engine::Engine* engine = engine::Engine::TryCurrent();
-    if (!engine) return nullptr;
-    if (auto* binding = engine->FindService<EngineBinding>()) return binding;
-    return &engine->SetService(std::make_unique<EngineBinding>());
-}
-
-namespace {
-
 // Areas built during start-up ask for the fallback tracker before the objects are stored.
 std::unique_ptr<UserConsentTracker>* g_startingFallback = nullptr;
 
@@ -68,6 +56,13 @@ UserConsentSettings* LoadFrom(engine::Resources* resources) {
 }
 
 }  // namespace
+
+UserConsentModule::EngineBinding* UserConsentModule::BindToEngine() {
+    engine::Engine* engine = engine::Engine::TryCurrent();
+    if (!engine) return nullptr;
+    if (auto* binding = engine->FindService<EngineBinding>()) return binding;
+    return &engine->SetService(std::make_unique<EngineBinding>());
+}
 
 std::unique_ptr<UserConsentModule::Objects>& UserConsentModule::Storage() {
     static std::unique_ptr<Objects> objects;
