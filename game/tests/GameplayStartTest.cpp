@@ -44,7 +44,7 @@ TEST_F(LevelStartTest, SpawnedItemsCarryTheirKindInsideTheSpawnArea) {
         EXPECT_EQ(item->gameObject().parent(), gc->spawnpoint.Get());
     }
     EXPECT_FALSE(gc->spawnpoint->GetComponent<engine::Collider>()->enabled()) << "the spawn area is switched off";
-    for (auto& slot : gc->objectInPanel) EXPECT_TRUE(slot.isFree);
+    for (auto& slot : gc->objectInPanel) { EXPECT_TRUE(slot.isFree); }
     EXPECT_TRUE(gc->matchDictionary.empty());
     EXPECT_FLOAT_EQ(gc->timer(), static_cast<float>(gc->currentLevel->seconds));
     EXPECT_EQ(gc->objectivesList().size(), gc->objectives().size());
@@ -107,8 +107,8 @@ TEST_F(LevelStartTest, EachEntryTypeMakesItsObjectivesAndSpawnListInOrder) {
     }
     // The spawn list: 4 Apples first, then the random goal's 3, the distractor's 3, the Gem's 30.
     ASSERT_EQ(gc->prefabList().size(), 4u + 3 + 3 + 30);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(gc->prefabList()[k]->dataName, "Apple");
-    for (int k = 4; k < 7; ++k) EXPECT_EQ(gc->prefabList()[k]->dataName, randomGoal);
+    for (int k = 0; k < 4; ++k) { EXPECT_EQ(gc->prefabList()[k]->dataName, "Apple"); }
+    for (int k = 4; k < 7; ++k) { EXPECT_EQ(gc->prefabList()[k]->dataName, randomGoal); }
     EXPECT_NE(gc->prefabList()[7]->dataName, randomGoal) << "picks of one level are distinct kinds";
 }
 
@@ -172,7 +172,7 @@ TEST_F(LevelStartTest, TestModeSpawnsEveryKindOnceWithoutObjectives) {
     EXPECT_TRUE(gc->objectives().empty());
     auto& items = ObjectList::Get()->Items;
     ASSERT_EQ(gc->prefabList().size(), items.size());
-    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(gc->prefabList()[i], items[i].Get());
+    for (size_t i = 0; i < items.size(); ++i) { EXPECT_EQ(gc->prefabList()[i], items[i].Get()); }
 }
 
 TEST_F(LevelStartTest, FailuresLogTheirStageAndTheLevelStillStarts) {

@@ -215,7 +215,7 @@ TEST_F(TrayTest, TimeTextTable) {
         const char* shown;
     };
     const Case cases[] = {{125, "2:06"}, {59.5f, "1:00"}, {600, "10:01"}, {45.2f, "46"}, {5, "06"}, {-0.5f, "00"}, {60, "1:01"}};
-    for (const Case& c : cases) EXPECT_EQ(GameplayController::FormatTime(c.t), c.shown) << c.t;
+    for (const Case& c : cases) { EXPECT_EQ(GameplayController::FormatTime(c.t), c.shown) << c.t; }
 }
 
 TEST_F(TrayTest, SixtySecondLevelShowsOneOhOneBeforeTheTimerStarts) {

@@ -195,14 +195,14 @@ TEST_F(GameplayUtilitiesTest, RecordingAidsAppearOnlyWhenSwitchedOn) {
         setup.recordFolder = c.recordFolder;
         SetUpGame(setup);
         for (const char* scene : {kMenuScene, kGameplayScene}) {
-            if (std::string(scene) == kGameplayScene) ASSERT_NE(PlayLevel(0), nullptr);
+            if (std::string(scene) == kGameplayScene) { ASSERT_NE(PlayLevel(0), nullptr); }
             std::string where = std::string(c.name) + " in " + scene;
             EXPECT_EQ(eng->FindObjectOfType<RotatingCursor>() != nullptr, c.rotatingCursor) << where;
             EXPECT_EQ(eng->FindObjectOfType<VideoRecorder>() != nullptr, !c.recordFolder.empty()) << where;
         }
         bool trail = eng->FindObjectOfType<MouseFollow>() != nullptr;
         EXPECT_EQ(trail, !c.recordFolder.empty()) << c.name;
-        if (trail) EXPECT_NE(eng->FindObjectOfType<MouseFollow>()->gameObject().GetComponent<MouseTrigger>(), nullptr);
+        if (trail) { EXPECT_NE(eng->FindObjectOfType<MouseFollow>()->gameObject().GetComponent<MouseTrigger>(), nullptr); }
         TearDown();
     }
     std::filesystem::remove_all(folder);

@@ -273,7 +273,7 @@ TEST_F(UtilityScene, RecorderMarksThePointerJustInFrontOfTheCamera) {
         EXPECT_NEAR(seen.x, 750, 0.01f) << c.name;
         EXPECT_NEAR(seen.y, 400, 0.01f) << c.name;
         EXPECT_NEAR(seen.z, camera->nearClipPlane, 1e-4f) << c.name;
-        if (c.orthographic) EXPECT_NEAR(go->transform.position().z, -10 + camera->nearClipPlane, 1e-4f);
+        if (c.orthographic) { EXPECT_NEAR(go->transform.position().z, -10 + camera->nearClipPlane, 1e-4f); }
         engine::Destroy(&camera->gameObject());
         engine::Destroy(go);
         eng->Step();
