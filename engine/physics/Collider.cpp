@@ -29,11 +29,6 @@ Collider::~Collider() {
     if (m_link.world) m_link.world->Detach(*this);
 }
 
-bool Collider::ShapeOutdated(const Vec3& absScale) const {
-    return m_forceRebuild || absScale != m_builtScale || center != m_builtCenter || friction != m_builtFriction ||
-            bounciness != m_builtBounciness || OwnFieldsChanged();
-}
-
 void Collider::BuildShape(const Vec3& absScale) {
     m_shape.ptr = MakeShape(absScale);
     m_builtScale = absScale;

@@ -45,7 +45,10 @@ public:
     btCollisionShape* shape() const { return m_shape.get(); }
     /// True when the shape (or the material) no longer matches the collider's fields or the given
     /// absolute scale.
-    bool ShapeOutdated(const Vec3& absScale) const;
+    bool ShapeOutdated(const Vec3& absScale) const {
+        return m_forceRebuild || absScale != m_builtScale || center != m_builtCenter || friction != m_builtFriction ||
+                bounciness != m_builtBounciness || OwnFieldsChanged();
+    }
     /// (Re)builds the shape for the given absolute scale.
     void BuildShape(const Vec3& absScale);
     /// Offset of the shape from the object's origin in the body's frame (center times scale).

@@ -406,7 +406,7 @@ void PhysicsWorld::Rebuild(PhysicsEntry& e) {
 
 void PhysicsWorld::SyncEntry(PhysicsEntry& e) {
     Transform& t = e.go->transform;
-    Vec3 scale = t.lossyScale();
+    Vec3 scale = e.go->parent() ? t.lossyScale() : t.localScale;
     bool rebuild = scale != e.scale;
     if (!rebuild) {
         Vec3 absScale = glm::abs(scale);

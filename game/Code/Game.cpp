@@ -119,8 +119,8 @@ void Game::RegisterPopups() {
         engine::PanelSpec def;
         def.title = "Settings";
         def.body = "Paused";
-        def.buttons = {"Close"};
-        def.labels = {"Resume"};
+        def.buttons = {"Close", "Ads"};
+        def.labels = {"Resume", "Ad choices"};
 #ifndef NDEBUG
         // Debug builds reach the gameplay scene's recording aids from here.
         engine::Scene* scene = engine::Engine::Current().scenes().active();
@@ -129,7 +129,11 @@ void Game::RegisterPopups() {
             def.labels.push_back("Debug options");
         }
 #endif
-        return engine::UiWidgets::CreatePanelPopup(canvas, "PopupSettings", def);
+        engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, "PopupSettings", def);
+        // A choice about personalised ads can be changed as easily as it was given.
+        if (auto* popup = root->GetComponent<engine::Popup>())
+            popup->SetButtonAction("Ads", [] { engine::Detach(ConsentGate::ShowPersonalizedAdsAgain()); });
+        return root;
     });
 }
 

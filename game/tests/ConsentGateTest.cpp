@@ -1,6 +1,9 @@
 #include "Consent/ConsentGate.h"
 
 #include "Consent/ConsentPopups.h"
+#include "GameFixture.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/Popup.h"
 #include "Core/Data/BcScriptableObject.h"
 
 #include "engine/app/Engine.h"
@@ -216,3 +219,22 @@ TEST_F(ConsentGateTest, WithoutConsentSettingsTheGateReportsItAndLetsTheGameGoOn
 }
 
 }  // namespace
+
+using SettingsConsentTest = trayfultest::GameFixture;
+
+TEST_F(SettingsConsentTest, SettingsOfferTheAdsQuestionAgain) {
+    SetUpGame();
+    engine::Trace::ClearCaptured();
+    engine::UIManager::current()->GetPopup("PopupSettings")->Show();
+    eng->Step();
+    engine::GameObject* ads = nullptr;
+    for (auto* b : eng->FindObjectsOfType<engine::Button>())
+        if (b->gameObject().name == "Ads") ads = &b->gameObject();
+    ASSERT_NE(ads, nullptr);
+    engine::Rect r = ads->GetComponent<engine::RectTransform>()->WorldRect();
+    input->Tap({r.x + r.width / 2, r.y + r.height / 2});
+    eng->StepFrames(4);
+    bool shown = false;
+    for (auto& line : TraceOf("popup_shown")) shown |= line["popup"] == "PersonalizedAds";
+    EXPECT_TRUE(shown) << "the personalised-ads popup opens again";
+}
