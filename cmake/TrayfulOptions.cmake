@@ -12,6 +12,11 @@ endif()
 if(TRAYFUL_SANITIZE)
   target_compile_options(trayful_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(trayful_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The sanitizers' instrumentation makes g++ 12 report maybe-uninitialized reads inside
+    # std::variant and std::string that are not there.
+    target_compile_options(trayful_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 target_compile_definitions(trayful_options INTERFACE
   TRAYFUL_VERSION="${PROJECT_VERSION}"
