@@ -77,6 +77,11 @@ engine::Button* FindButton(engine::Engine& eng, engine::GameObject* root, const 
     return nullptr;
 }
 
+bool ConsentDone(engine::Engine& eng) {
+    trayful::ConsentGate* gate = eng.FindObjectOfType<trayful::ConsentGate>();
+    return !gate || gate->Done();
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "trayful: %s\n", message.c_str());
     return 2;
@@ -168,7 +173,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
 
     RunState state;
     if (!game.Start()) return Fail("the first scene could not be loaded");
-    int level = o.level >= 0 ? o.level : (o.headless ? 0 : -1);
+    int level = o.level >= 0 ? o.level : (o.headless && !o.menu ? 0 : -1);
     if (level >= 0) {
         trayful::LevelList* levels = trayful::LevelList::Get();
         int count = levels ? static_cast<int>(levels->Items.size()) : 0;
@@ -179,8 +184,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     int pendingLevel = level;
     auto startPendingLevel = [&] {
         if (pendingLevel < 0) return;
-        trayful::ConsentGate* gate = eng.FindObjectOfType<trayful::ConsentGate>();
-        if (gate && !gate->Done()) return;
+        if (!ConsentDone(eng)) return;
         trayful::LevelController::Instance()->_currentLevelIndex = pendingLevel;
         eng.scenes().LoadScene(trayful::kGameplayScene);
         pendingLevel = -1;
@@ -229,7 +233,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         }
         if (gc && gc->levelEnded() && state.endedAt < 0) state.endedAt = now();
         startPendingLevel();
-        if (bot && pendingLevel >= 0 && frame % 10 == 0) {
+        if (bot && frame % 10 == 0 && !ConsentDone(eng)) {
             // The bot's consent answers: accept the terms, close the ads question.
             for (auto [popup, answer] : {std::pair{"LegalTerms", "ACCEPT"}, std::pair{"PersonalizedAds", "CANCEL"}}) {
                 engine::GameObject* root = FindActive(eng, popup);

@@ -18,6 +18,7 @@ struct SessionOptions {
     int width = 540, height = 960;  ///< window size, pixels
     double maxSeconds = 0;          ///< headless: stop after this much game time (0: the level's time + 15 s)
     std::string screenshotFile;     ///< screenshot mode: write this PNG and stop
+    bool menu = false;              ///< headless: stay on the first scene (no level)
     double screenshotAfter = 6;     ///< screenshot mode: seconds of play (autoplay) before the shot
     bool quiet = false;             ///< no summary line
     int botPauseFrames = 6;         ///< frames the bot waits between taps

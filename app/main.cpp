@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     CLI::App* shotCmd = app.add_subcommand("screenshot", "Render a level in progress to a PNG");
     shotCmd->add_option("file", shot.screenshotFile, "PNG file to write")->required();
     shotCmd->add_option("--level", shot.level, "Level index (default 0)")->check(CLI::NonNegativeNumber);
+    shotCmd->add_flag("--menu", shot.menu, "Shoot the level select instead of a level");
     shotCmd->add_option("--seed", shot.seed, "Seed of the random source");
     shotCmd->add_option("--after", shot.screenshotAfter, "Seconds of bot play before the shot")->check(CLI::NonNegativeNumber);
     shotCmd->add_option("--width", shot.width, "Image width in pixels")->check(CLI::Range(200, 8192));

@@ -100,7 +100,7 @@ void Game::RegisterPopups() {
         // Built in the scene of the level just won, when its win shows.
         GameplayController* gc = GameplayController::Instance();
         if (gc && gc->currentLevel && gc->currentLevel->Index >= LastLevelIndex()) {
-            def.body = "Every objective is met.\nThat was the last level: Next plays it again.";
+            def.body = "Every objective is met.\nThat was the last level:\nNext plays it again.";
             def.labels = {"Play again"};
         }
         def.buttonColor = {0.28f, 0.72f, 0.38f, 1};

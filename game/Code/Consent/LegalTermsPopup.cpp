@@ -12,7 +12,7 @@ using TModules::UserConsent::EConsent;
 TModules::UserConsent::AUserConsentPopup* LegalTermsPopup::Build(engine::GameObject& canvas) {
     engine::PanelSpec def;
     def.title = "Before you play";
-    def.body = "Trayful needs you to accept its Terms of Service and Privacy Policy.";
+    def.body = "Trayful needs you to accept its\nTerms of Service and Privacy Policy.";
     def.buttons = {std::string(kAccept), std::string(kDecline)};
     def.labels = {"Accept", "Decline"};
     def.buttonColor = {0.28f, 0.72f, 0.38f, 1};

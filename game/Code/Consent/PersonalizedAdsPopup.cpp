@@ -14,7 +14,7 @@ using TModules::UserConsent::EConsent;
 TModules::UserConsent::AUserConsentPopup* PersonalizedAdsPopup::Build(engine::GameObject& canvas) {
     engine::PanelSpec def;
     def.title = "Personalized ads";
-    def.body = "May we and our partners show you ads that fit your interests? You can change this later in Settings.";
+    def.body = "May we and our partners show you\nads that fit your interests?\nYou can change this later in Settings.";
     def.buttons = {std::string(kAccept), std::string(kDeny)};
     def.labels = {"Allow", "Don't allow"};
     engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, std::string(kTemplateName), def);
