@@ -135,11 +135,13 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     // A window for play and for pixels; headless runs without pixels need no display at all.
     std::shared_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
+    Clock::time_point windowOpenedAt = processStart;
     if (!o.headless || wantsPixels) {
         std::string error;
         engine::WindowOptions wo;
         wo.hidden = o.headless;
         wo.vsync = !o.headless;
+        windowOpenedAt = Clock::now();
         window = engine::Window::Open(o.width, o.height, "Trayful", &error, wo);
         if (!window) return Fail(error);
         auto gl = engine::GlRenderer::Create(window, &error);
@@ -201,8 +203,9 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
                 printed = true;
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
                 double frameMs = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
-                std::printf("{\"startup_ms\":%.1f,\"first_frame_ms\":%.1f,\"gl\":\"%s\"}\n", ms, frameMs,
-                            window->glDescription().c_str());
+                double windowMs = std::chrono::duration<double, std::milli>(Clock::now() - windowOpenedAt).count();
+                std::printf("{\"startup_ms\":%.1f,\"window_to_first_frame_ms\":%.1f,\"first_frame_ms\":%.1f,\"gl\":\"%s\"}\n",
+                            ms, windowMs, frameMs, window->glDescription().c_str());
                 std::fflush(stdout);
             }
         }
