@@ -39,7 +39,6 @@
 #include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 
@@ -48,23 +47,6 @@ namespace trayfulapp {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-
-/// The first active object with that name in the loaded scenes (active scene first).
-engine::GameObject* FindActive(engine::Engine& eng, const std::string& name) {
-    engine::GameObject* found = nullptr;
-    std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& g) {
-        if (found || !g.activeSelf()) return;
-        if (g.name == name) {
-            found = &g;
-            return;
-        }
-        for (size_t i = 0; i < g.childCount(); ++i) walk(*g.GetChild(i));
-    };
-    eng.scenes().ForEachLoadedScene([&](engine::Scene& s) {
-        for (auto& r : s.roots()) walk(*r);
-    });
-    return found;
-}
 
 /// An active, interactable button named `name` under `root` (or anywhere when root is null).
 engine::Button* FindButton(engine::Engine& eng, engine::GameObject* root, const std::string& name) {
@@ -80,6 +62,12 @@ engine::Button* FindButton(engine::Engine& eng, engine::GameObject* root, const 
 bool ConsentDone(engine::Engine& eng) {
     trayful::ConsentGate* gate = eng.FindObjectOfType<trayful::ConsentGate>();
     return !gate || gate->Done();
+}
+
+/// The centre of a button's rectangle, in screen pixels: where a tap on it goes.
+engine::Vec2 ButtonCentre(const engine::Button& button) {
+    engine::Rect r = button.gameObject().GetComponent<engine::RectTransform>()->WorldRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
 int Fail(const std::string& message) {
@@ -239,11 +227,10 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         if (bot && frame % 10 == 0 && !ConsentDone(eng)) {
             // The bot's consent answers: accept the terms, close the ads question.
             for (auto [popup, answer] : {std::pair{"LegalTerms", "ACCEPT"}, std::pair{"PersonalizedAds", "CANCEL"}}) {
-                engine::GameObject* root = FindActive(eng, popup);
+                engine::GameObject* root = eng.Find(popup);
                 engine::Button* b = root ? FindButton(eng, root, answer) : nullptr;
                 if (!b) continue;
-                engine::Rect r = b->gameObject().GetComponent<engine::RectTransform>()->WorldRect();
-                injected->Tap({r.x + r.width / 2, r.y + r.height / 2});
+                injected->Tap(ButtonCentre(*b));
                 engine::Trace::Emit("tap", {{"by", "autoplay"}, {"button", std::string(popup) + " " + answer}});
                 break;
             }
@@ -285,7 +272,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
                     engine::GameObject* root = nullptr;
                     std::string what = c.text;
                     if (c.kind == ScriptCommand::Kind::Answer) {
-                        root = FindActive(eng, c.text);
+                        root = eng.Find(c.text);
                         what = c.text + " " + c.text2;
                     }
                     engine::Button* button = FindButton(eng, root, c.kind == ScriptCommand::Kind::Answer ? c.text2 : c.text);
@@ -293,8 +280,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
                         engine::Log::Warning(o.scriptFile + ":" + std::to_string(c.line) + ": no active button for '" + what + "'");
                         break;
                     }
-                    engine::Rect r = button->gameObject().GetComponent<engine::RectTransform>()->WorldRect();
-                    engine::Vec2 at(r.x + r.width / 2, r.y + r.height / 2);
+                    engine::Vec2 at = ButtonCentre(*button);
                     injected->Tap(at);
                     engine::Trace::Emit("tap", {{"x", at.x}, {"y", at.y}, {"by", "script"}, {"button", what}});
                     ++taps;
