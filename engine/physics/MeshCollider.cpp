@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
+#include "engine/physics/HullShape.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -49,7 +50,7 @@ ShapePtr MeshCollider::MakeShape(const Vec3& absScale) {
         Log::Warning("MeshCollider on '" + gameObject().name + "': the points span no volume; it collides with nothing");
         return nullptr;
     }
-    auto* shape = new btConvexHullShape(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
+    auto* shape = new HullShape(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
     shape->setMargin(shrunk > 0 ? shrunk : 0.001f);
     return ShapePtr(shape);
 }

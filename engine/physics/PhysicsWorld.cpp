@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConvexPair.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -26,30 +27,10 @@ constexpr float kMinMass = 1e-4f;
 
 enum class Kind { Static, Kinematic, Dynamic };
 
-// True when two convex objects are surely farther apart than any contact Bullet would keep:
-// their supports along the line between their origins leave a gap wider than the contact
-// breaking distance. In a heap most broadphase pairs are neighbours that do not touch; this
-// answer costs two support queries where the narrow phase costs a full GJK.
-bool ClearlyApart(const btCollisionObject* a, const btCollisionObject* b) {
-    const btCollisionShape* sa = a->getCollisionShape();
-    const btCollisionShape* sb = b->getCollisionShape();
-    if (!sa->isConvex() || !sb->isConvex()) return false;
-    const btTransform& ta = a->getWorldTransform();
-    const btTransform& tb = b->getWorldTransform();
-    btVector3 d = tb.getOrigin() - ta.getOrigin();
-    btScalar len = d.length();
-    if (len < btScalar(1e-4)) return false;
-    d /= len;
-    auto* ca = static_cast<const btConvexShape*>(sa);
-    auto* cb = static_cast<const btConvexShape*>(sb);
-    btScalar reachA = ta(ca->localGetSupportingVertex(ta.getBasis().transpose() * d)).dot(d);
-    btScalar reachB = tb(cb->localGetSupportingVertex(tb.getBasis().transpose() * -d)).dot(d);
-    return reachB - reachA > gContactBreakingThreshold;
-}
-
 // The broadphase keeps pairs whose padded boxes overlap, several times the pairs that touch in a
-// dense heap. Pairs whose true boxes are apart, or which are clearly apart along the line between
-// them, skip the narrow phase; the contacts they held are dropped, as the narrow phase would.
+// dense heap. Pairs whose true boxes are apart skip the narrow phase; the contacts they held are
+// dropped, as the narrow phase would. (Convex pairs whose boxes overlap are told apart cheaply by
+// the narrow phase itself: see ConvexPair.h.)
 void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const btBroadphaseProxy* a = pair.m_pProxy0;
     const btBroadphaseProxy* b = pair.m_pProxy1;
@@ -58,7 +39,6 @@ void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher
         auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
         auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
         if (!oa->isActive() && !ob->isActive()) return;  // asleep together: nothing changes
-        apart = ClearlyApart(oa, ob);
     }
     if (apart) {
         if (pair.m_algorithm) {
@@ -102,6 +82,8 @@ struct PhysicsEntry {
 PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_convexPairs = std::make_unique<ConvexPairCreateFunc>();
+    RegisterConvexPairs(*m_dispatcher, *m_convexPairs);
     m_dispatcher->setNearCallback(&TightNearCallback);
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -32,6 +32,7 @@ namespace engine {
 class Collider;
 class GameObject;
 class Rigidbody;
+struct ConvexPairCreateFunc;
 struct PhysicsEntry;
 
 /// Tuning shared by every body of a world; defaults suit items some 0.1..1 m across.
@@ -107,6 +108,7 @@ private:
     Scene& m_scene;
     PhysicsSettings m_settings;
     std::unique_ptr<btCollisionConfiguration> m_config;
+    std::unique_ptr<ConvexPairCreateFunc> m_convexPairs;  // outlives the dispatcher
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
     std::unique_ptr<btConstraintSolver> m_solver;

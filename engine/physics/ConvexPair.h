@@ -1,0 +1,36 @@
+#pragma once
+// The narrow phase for pairs of convex hulls and boxes, which make up nearly every pair in a heap
+// of items in a box. It gives what Bullet's general convex-convex algorithm gives (one new contact
+// per step, from the closest or deepest points of the two shapes, added to a persistent manifold)
+// for much less work, because most pairs change little from one step to the next:
+//  - a pair found apart is not looked at again until B can have moved, against A, as far as the
+//    gap that was left (its moves and turns since then bound that);
+//  - the separating direction found last is tried first: two support queries along it tell that
+//    a pair is still apart;
+//  - GJK on the shapes' cores (engine hulls and boxes: see CoreDistance.h) starts from the simplex
+//    it ended on last time; EPA runs only when the cores overlap;
+//  - a touching pair that moved less than 1 mm and 2 degrees against itself keeps its contacts,
+//    which follow the bodies, without being measured again;
+//  - a pair apart gives its manifold back, so the islands and the solver do not walk it.
+#include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+
+#include <memory>
+
+class btCollisionDispatcher;
+class btConvexPenetrationDepthSolver;
+
+namespace engine {
+
+struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
+    ConvexPairCreateFunc();
+    ~ConvexPairCreateFunc() override;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
+            const btCollisionObjectWrapper* body1) override;
+
+    std::unique_ptr<btConvexPenetrationDepthSolver> penetration;
+};
+
+/// Registers the algorithm for hull-hull, hull-box and box-hull pairs on a dispatcher.
+void RegisterConvexPairs(btCollisionDispatcher& dispatcher, ConvexPairCreateFunc& create);
+
+}  // namespace engine

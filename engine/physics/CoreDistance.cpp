@@ -1,0 +1,262 @@
+#include "engine/physics/CoreDistance.h"
+
+#include "engine/physics/HullShape.h"
+
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+
+#include <initializer_list>
+
+namespace engine {
+
+constexpr btScalar kTouching = btScalar(1e-3);
+
+bool ConvexCore::From(const btConvexShape* shape, ConvexCore& core) {
+    if (shape->getShapeType() == CUSTOM_CONVEX_SHAPE_TYPE) {
+        if (shape->getName() != HullShape::kName) return false;
+        core.hull = static_cast<const HullShape*>(shape);
+        return true;
+    }
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        core.hull = nullptr;
+        core.half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithoutMargin();
+        return true;
+    }
+    return false;
+}
+
+int ConvexCore::SupportIndex(const btVector3& d) const {
+    if (hull) return hull->FarthestPoint(d * hull->getLocalScaling());
+    return (d.x() >= 0 ? 1 : 0) | (d.y() >= 0 ? 2 : 0) | (d.z() >= 0 ? 4 : 0);
+}
+
+btVector3 ConvexCore::Point(int i) const {
+    if (hull) return hull->getUnscaledPoints()[i] * hull->getLocalScaling();
+    return btVector3(i & 1 ? half.x() : -half.x(), i & 2 ? half.y() : -half.y(), i & 4 ? half.z() : -half.z());
+}
+
+namespace {
+
+// A vertex of the Minkowski difference A - B, with the points of A and B that make it.
+struct Vertex {
+    btVector3 w, a, b;
+    btScalar l;  // weight in the closest point
+    int ia, ib;  // which points of A and B
+};
+
+// The part of a simplex that carries its point nearest the origin: which vertices, their weights
+// and the point.
+struct Pick {
+    int n = 0;
+    int idx[3] = {};
+    btScalar l[3] = {};
+    btVector3 v{0, 0, 0};
+};
+
+Pick One(const Vertex* s, int i) {
+    Pick p;
+    p.n = 1;
+    p.idx[0] = i;
+    p.l[0] = 1;
+    p.v = s[i].w;
+    return p;
+}
+
+Pick Two(const Vertex* s, int i, int j, btScalar t) {
+    Pick p;
+    p.n = 2;
+    p.idx[0] = i;
+    p.idx[1] = j;
+    p.l[0] = 1 - t;
+    p.l[1] = t;
+    p.v = s[i].w * (1 - t) + s[j].w * t;
+    return p;
+}
+
+Pick Segment(const Vertex* s, int i0, int i1) {
+    const btVector3& a = s[i0].w;
+    btVector3 ab = s[i1].w - a;
+    btScalar len2 = ab.length2();
+    btScalar t = len2 > 0 ? -a.dot(ab) / len2 : 0;
+    if (t <= 0) return One(s, i0);
+    if (t >= 1) return One(s, i1);
+    return Two(s, i0, i1, t);
+}
+
+// Closest point of triangle (i0, i1, i2) to the origin, by its Voronoi regions.
+Pick Triangle(const Vertex* s, int i0, int i1, int i2) {
+    const btVector3 &a = s[i0].w, &b = s[i1].w, &c = s[i2].w;
+    btVector3 ab = b - a, ac = c - a;
+    btScalar d1 = -ab.dot(a), d2 = -ac.dot(a);
+    if (d1 <= 0 && d2 <= 0) return One(s, i0);
+    btScalar d3 = -ab.dot(b), d4 = -ac.dot(b);
+    if (d3 >= 0 && d4 <= d3) return One(s, i1);
+    btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return Two(s, i0, i1, d1 / (d1 - d3));
+    btScalar d5 = -ab.dot(c), d6 = -ac.dot(c);
+    if (d6 >= 0 && d5 <= d6) return One(s, i2);
+    btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return Two(s, i0, i2, d2 / (d2 - d6));
+    btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return Two(s, i1, i2, (d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    btScalar sum = va + vb + vc;
+    if (!(sum > btScalar(1e-20))) {
+        // A sliver: the nearest of its edges.
+        Pick best = Segment(s, i0, i1);
+        for (Pick p : {Segment(s, i0, i2), Segment(s, i1, i2)})
+            if (p.v.length2() < best.v.length2()) best = p;
+        return best;
+    }
+    Pick p;
+    p.n = 3;
+    p.idx[0] = i0;
+    p.idx[1] = i1;
+    p.idx[2] = i2;
+    p.l[1] = vb / sum;
+    p.l[2] = vc / sum;
+    p.l[0] = 1 - p.l[1] - p.l[2];
+    p.v = a + ab * p.l[1] + ac * p.l[2];
+    return p;
+}
+
+// The closest point to the origin of the simplex s[0..n), which shrinks to the vertices that
+// carry it; their weights are set. Returns false when the origin lies inside a tetrahedron.
+bool Reduce(Vertex* s, int& n, btVector3& v) {
+    Pick pick;
+    if (n == 1) {
+        pick = One(s, 0);
+    } else if (n == 2) {
+        pick = Segment(s, 0, 1);
+    } else if (n == 3) {
+        pick = Triangle(s, 0, 1, 2);
+    } else {
+        // Tetrahedron: the nearest of the faces the origin lies outside of.
+        const int faces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
+        bool outside = false;
+        btScalar bestD = BT_LARGE_FLOAT;
+        for (auto& f : faces) {
+            const btVector3 &a = s[f[0]].w, &b = s[f[1]].w, &c = s[f[2]].w, &d = s[f[3]].w;
+            btVector3 normal = (b - a).cross(c - a);
+            btScalar sideO = -a.dot(normal), sideD = (d - a).dot(normal);
+            // A flat tetrahedron (d nearly in the face's plane) counts every face as facing the
+            // origin.
+            bool flat = btFabs(sideD) <= btScalar(1e-4) * normal.length() * (d - a).length();
+            if (sideO * sideD > 0 && !flat) continue;
+            outside = true;
+            Pick p = Triangle(s, f[0], f[1], f[2]);
+            btScalar dist = p.v.length2();
+            if (dist < bestD) {
+                bestD = dist;
+                pick = p;
+            }
+        }
+        if (!outside) return false;
+    }
+    Vertex kept[3];
+    for (int i = 0; i < pick.n; ++i) {
+        kept[i] = s[pick.idx[i]];
+        kept[i].l = pick.l[i];
+    }
+    for (int i = 0; i < pick.n; ++i) s[i] = kept[i];
+    n = pick.n;
+    v = pick.v;
+    return true;
+}
+
+}  // namespace
+
+void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& b, const btTransform& tb, const btVector3& guess,
+        btScalar reach, CoreSimplex& warm, CoreDistanceResult& out) {
+    // Everything in A's frame: B's points go through R and t.
+    const btMatrix3x3 rot = ta.getBasis().transposeTimes(tb.getBasis());
+    const btVector3 shift = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();
+    auto vertex = [&](int ia, int ib) {
+        Vertex p;
+        p.ia = ia;
+        p.ib = ib;
+        p.a = a.Point(ia);
+        p.b = rot * b.Point(ib) + shift;
+        p.w = p.a - p.b;
+        p.l = 0;
+        return p;
+    };
+    auto support = [&](const btVector3& dir) { return vertex(a.SupportIndex(-dir), b.SupportIndex(dir * rot)); };
+    auto done = [&](CoreDistanceResult::Kind kind, const Vertex* s, int n) {
+        out.kind = kind;
+        warm.n = uint8_t(kind == CoreDistanceResult::Overlap ? 0 : n);
+        for (int i = 0; i < warm.n; ++i) {
+            warm.a[i] = uint16_t(s[i].ia);
+            warm.b[i] = uint16_t(s[i].ib);
+        }
+    };
+
+    constexpr int kMaxIterations = 32;
+    // Done when no point of A - B lies nearer along v by more than this part of |v|^2 (some
+    // 5 parts in a million of the distance, what float can tell apart).
+    constexpr btScalar kRelativeError2 = btScalar(1e-5);
+    const btScalar reach2 = reach * reach;
+    Vertex s[4];
+    int n = 0;
+    btVector3 v = guess.length2() > btScalar(1e-12) ? guess : btVector3(1, 0, 0);
+    btScalar vv = BT_LARGE_FLOAT;
+    if (warm.n > 0 && warm.n <= 4) {
+        for (int i = 0; i < warm.n; ++i) s[i] = vertex(warm.a[i], warm.b[i]);
+        n = warm.n;
+        btVector3 start;
+        if (Reduce(s, n, start) && start.length2() > btScalar(1e-12)) {
+            v = start;
+            vv = start.length2();
+        } else {
+            n = 0;
+        }
+    }
+    for (int iter = 0; iter < kMaxIterations; ++iter) {
+        Vertex p = support(v);
+        btScalar vw = v.dot(p.w);
+        // Every point of A - B lies at least v.w / |v| from the origin.
+        btScalar v2 = v.length2();
+        if (vw > 0 && vw * vw > v2 * reach2) {
+            out.distance = vw / btSqrt(v2);
+            out.axis = v;
+            return done(CoreDistanceResult::Beyond, s, n);
+        }
+        if (n > 0) {
+            if (vv - vw <= vv * kRelativeError2) break;  // no nearer point along v
+            bool seen = false;
+            for (int i = 0; i < n; ++i) seen |= s[i].ia == p.ia && s[i].ib == p.ib;
+            if (seen) break;
+        }
+        Vertex before[4];
+        const int beforeN = n;
+        for (int i = 0; i < n; ++i) before[i] = s[i];
+        s[n++] = p;
+        btVector3 next;
+        if (!Reduce(s, n, next)) return done(CoreDistanceResult::Overlap, s, 0);
+        btScalar nn = next.length2();
+        if (nn < btScalar(1e-12)) return done(CoreDistanceResult::Overlap, s, 0);
+        if (nn >= vv) {
+            // No nearer point within float's reach: keep the simplex that was nearest.
+            for (int i = 0; i < beforeN; ++i) s[i] = before[i];
+            n = beforeN;
+            break;
+        }
+        v = next;
+        vv = nn;
+    }
+    btVector3 pa(0, 0, 0), pb(0, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        pa += s[i].a * s[i].l;
+        pb += s[i].b * s[i].l;
+    }
+    btVector3 d = pa - pb;
+    btScalar dist = d.length();
+    // Within a millimetre float GJK cannot tell the direction well; EPA on the rounded shapes can.
+    if (dist < kTouching) return done(CoreDistanceResult::Overlap, s, 0);
+    out.distance = dist;
+    out.axis = d;
+    out.normal = ta.getBasis() * (d / dist);
+    out.pointA = ta(pa);
+    out.pointB = ta(pb);
+    done(CoreDistanceResult::Apart, s, n);
+}
+
+}  // namespace engine
