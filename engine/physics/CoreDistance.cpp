@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 
 #include <initializer_list>
+#include <typeinfo>
 
 namespace engine {
 
@@ -12,7 +13,7 @@ constexpr btScalar kTouching = btScalar(1e-3);
 
 bool ConvexCore::From(const btConvexShape* shape, ConvexCore& core) {
     if (shape->getShapeType() == CUSTOM_CONVEX_SHAPE_TYPE) {
-        if (shape->getName() != HullShape::kName) return false;
+        if (typeid(*shape) != typeid(HullShape)) return false;
         core.hull = static_cast<const HullShape*>(shape);
         return true;
     }

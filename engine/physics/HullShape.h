@@ -18,8 +18,7 @@ public:
     HullShape(const btScalar* points, int count, int stride);
 
     btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override;
-    static constexpr const char* kName = "EngineHull";
-    const char* getName() const override { return kName; }
+    const char* getName() const override { return "EngineHull"; }
 
     /// Index of the first point farthest along dir (unscaled points, scaled direction).
     int FarthestPoint(const btVector3& dir) const;
