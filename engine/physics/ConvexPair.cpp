@@ -101,9 +101,11 @@ public:
                 out->refreshContactPoints();
                 return;
             }
-            // Cores overlap: EPA on the rounded shapes gives the deepest points.
+            // Cores overlap: EPA on the cores (polytopes, on which it ends in a few steps, where
+            // the rounded shapes would take many) gives the deepest points; the margins add to
+            // the depth.
             btGjkEpaSolver2::sResults pen;
-            if (btGjkEpaSolver2::Penetration(a, ta, b, tb, m_axis * ta.getBasis(), pen, true)) {
+            if (btGjkEpaSolver2::Penetration(a, ta, b, tb, m_axis * ta.getBasis(), pen, false)) {
                 btVector3 normal = pen.witnesses[1] - pen.witnesses[0];  // B towards A
                 btScalar depth = normal.length();
                 if (depth > SIMD_EPSILON) {
@@ -111,7 +113,7 @@ public:
                     m_axis = -normal;
                     m_hasAxis = true;
                     UseManifold(wa, wb, out);
-                    out->addContactPoint(normal, pen.witnesses[1], -depth);
+                    out->addContactPoint(normal, pen.witnesses[1] + normal * b->getMargin(), -(depth + a->getMargin() + b->getMargin()));
                     out->refreshContactPoints();
                     return;
                 }
