@@ -30,6 +30,9 @@ public:
         b->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
         m_reachB = float(btVector3(btMax(btFabs(lo.x()), btFabs(hi.x())), btMax(btFabs(lo.y()), btFabs(hi.y())),
                 btMax(btFabs(lo.z()), btFabs(hi.z()))).length());
+        // Kept here so a pair that is skipped reads neither shape (in a big heap they are far
+        // apart in memory).
+        m_reach = float(a->getCollisionShape()->getMargin() + b->getCollisionShape()->getMargin() + gContactBreakingThreshold);
     }
 
     ~ConvexPair() override {
@@ -42,7 +45,7 @@ public:
         auto* b = static_cast<const btConvexShape*>(wb->getCollisionShape());
         const btTransform& ta = wa->getWorldTransform();
         const btTransform& tb = wb->getWorldTransform();
-        const btScalar reach = a->getMargin() + b->getMargin() + gContactBreakingThreshold + out->m_closestPointDistanceThreshold;
+        const btScalar reach = m_reach + out->m_closestPointDistanceThreshold;
 
         // B's pose in A's frame, against the one when the pair was last measured.
         btVector3 relPos = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();
@@ -181,6 +184,7 @@ private:
     btQuaternion m_relRot{0, 0, 0, 1};
     float m_apartBy = 0;                // how far beyond reach the cores were then (0: within)
     float m_reachB = 0;
+    float m_reach = 0;                  // both margins and the contact breaking distance
     CoreSimplex m_simplex;
     bool m_hasAxis = false;
     bool m_measured = false;
