@@ -9,8 +9,6 @@
 
 namespace engine {
 
-void ShapeDeleter::operator()(btCollisionShape* shape) const { delete shape; }
-
 Rigidbody* Collider::attachedRigidbody() const {
     Rigidbody* rb = gameObject().GetComponent<Rigidbody>();
     return rb && rb->isSimulated() ? rb : nullptr;

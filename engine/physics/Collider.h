@@ -41,7 +41,7 @@ public:
     ~Collider() override;
 
     // Used by the physics world.
-    /// The shape as last built (owned by the collider), or nullptr.
+    /// The shape as last built (held by the collider, perhaps shared with others), or nullptr.
     btCollisionShape* shape() const { return m_shape.get(); }
     /// True when the shape (or the material) no longer matches the collider's fields or the given
     /// absolute scale.

@@ -8,7 +8,58 @@
 #include <btBulletDynamicsCommon.h>
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <bit>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
 namespace engine {
+
+namespace {
+// Colliders given the same points at the same scale and skin get one hull: the items of a kind
+// share theirs. A heap's collision data stays small (the narrow phase reads the hulls of every
+// pair it measures, and a thousand copies of a few hulls do not stay in cache), and each hull is
+// computed once. The cache holds no hull alive; a hull goes with the last collider using it.
+struct HullKey {
+    std::vector<uint32_t> bits;  // the points, then the scale and the margin, bit for bit
+    bool operator==(const HullKey&) const = default;
+};
+
+struct HullKeyHash {
+    size_t operator()(const HullKey& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+class HullCache {
+public:
+    ShapePtr Find(const HullKey& key) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_hulls.find(key);
+        return it == m_hulls.end() ? nullptr : it->second.lock();
+    }
+    void Add(HullKey key, const ShapePtr& hull) {
+        std::lock_guard lock(m_mutex);
+        if (m_hulls.size() >= m_sweepAt) {
+            std::erase_if(m_hulls, [](const auto& kv) { return kv.second.expired(); });
+            m_sweepAt = std::max<size_t>(64, 2 * m_hulls.size());
+        }
+        m_hulls[std::move(key)] = hull;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<HullKey, std::weak_ptr<btCollisionShape>, HullKeyHash> m_hulls;
+    size_t m_sweepAt = 64;
+};
+
+HullCache& Hulls() {
+    static HullCache cache;
+    return cache;
+}
+}  // namespace
 
 void MeshCollider::SetConvexPoints(std::vector<Vec3> points) {
     m_points = std::move(points);
@@ -33,13 +84,21 @@ ShapePtr MeshCollider::MakeShape(const Vec3& absScale) {
                 " points make no convex hull (4 or more needed); it collides with nothing");
         return nullptr;
     }
+    float margin = HullMargin();
+    HullKey key;
+    key.bits.reserve(m_points.size() * 3 + 4);
+    for (const Vec3& p : m_points)
+        for (int i = 0; i < 3; ++i) key.bits.push_back(std::bit_cast<uint32_t>(p[i]));
+    for (int i = 0; i < 3; ++i) key.bits.push_back(std::bit_cast<uint32_t>(absScale[i]));
+    key.bits.push_back(std::bit_cast<uint32_t>(margin));
+    if (ShapePtr shared = Hulls().Find(key)) return shared;
+
     std::vector<Vec3> scaled;
     scaled.reserve(m_points.size());
     for (const Vec3& p : m_points) scaled.push_back(p * absScale);
 
     // Bullet rounds a hull by its margin; shrinking the hull by the same amount keeps the
     // collision surface where the points put it.
-    float margin = HullMargin();
     btConvexHullComputer hull;
     btScalar shrunk = hull.compute(&scaled[0].x, int(sizeof(Vec3)), int(scaled.size()), margin, 0.25f);
     if (hull.vertices.size() < 4 || shrunk < 0) {
@@ -50,9 +109,10 @@ ShapePtr MeshCollider::MakeShape(const Vec3& absScale) {
         Log::Warning("MeshCollider on '" + gameObject().name + "': the points span no volume; it collides with nothing");
         return nullptr;
     }
-    auto* shape = new HullShape(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
+    auto shape = std::make_shared<HullShape>(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
     shape->setMargin(shrunk > 0 ? shrunk : 0.001f);
-    return ShapePtr(shape);
+    Hulls().Add(std::move(key), shape);
+    return shape;
 }
 
 }  // namespace engine

@@ -24,12 +24,10 @@ struct ColliderLink {
 
 using BodyLink = ColliderLink;
 
-struct ShapeDeleter {
-    void operator()(btCollisionShape* shape) const;
-};
-using ShapePtr = std::unique_ptr<btCollisionShape, ShapeDeleter>;
+/// A Bullet shape; colliders built from the same data may hold the same one.
+using ShapePtr = std::shared_ptr<btCollisionShape>;
 
-/// Owns a Bullet shape; copies start empty (the copy builds its own).
+/// Holds a collider's Bullet shape; copies start empty (the copy builds its own).
 struct ShapeHolder {
     ShapePtr ptr;
     ShapeHolder() = default;

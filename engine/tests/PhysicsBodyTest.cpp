@@ -315,3 +315,35 @@ TEST_F(PhysicsBodyTest, WorldMatchesABareBulletStepForStep) {
     EXPECT_NEAR(rb->transform().position().y, body.getWorldTransform().getOrigin().y(), 1e-5f);
     world.removeRigidBody(&body);
 }
+
+TEST_F(PhysicsBodyTest, ItemsOfOneKindShareTheirHull) {
+    Container(2, 1);
+    Rigidbody* a = Body("a", {-0.5f, 0.3f, 0});
+    Rigidbody* b = Body("b", {0.5f, 0.3f, 0});
+    Rigidbody* big = Body("big", {0, 0.5f, 0.5f});
+    big->transform().localScale = Vec3(2);
+    PhysicsWorld& world = scene->System<PhysicsWorld>();
+    world.SyncTransforms();
+    auto hull = [](Rigidbody* rb) { return rb->gameObject().GetComponent<MeshCollider>()->shape(); };
+    ASSERT_NE(hull(a), nullptr);
+    EXPECT_EQ(hull(a), hull(b));
+    EXPECT_NE(hull(a), hull(big));
+
+    // The hull stays with the item still using it, and the next item of the kind gets it.
+    btCollisionShape* shared = hull(a);
+    Destroy(&a->gameObject());
+    eng.StepSeconds(2.0, 0.02);
+    EXPECT_NEAR(b->transform().position().y, 0.1f, 0.01f) << "b rests on the floor";
+    Rigidbody* c = Body("c", {0.5f, 0.3f, -0.5f});
+    world.SyncTransforms();
+    EXPECT_EQ(hull(c), shared);
+
+    // Once no item holds it, a new one builds its own hull that collides as well.
+    Destroy(&b->gameObject());
+    Destroy(&c->gameObject());
+    eng.StepSeconds(0.1, 0.02);
+    Rigidbody* d = Body("d", {-0.5f, 0.3f, 0.5f});
+    eng.StepSeconds(2.0, 0.02);
+    ASSERT_NE(hull(d), nullptr);
+    EXPECT_NEAR(d->transform().position().y, 0.1f, 0.01f) << "d rests on the floor";
+}
