@@ -27,11 +27,58 @@ constexpr float kMinMass = 1e-4f;
 
 enum class Kind { Static, Kinematic, Dynamic };
 
+// Dispatches the broadphase's pairs as Bullet does, and lets the near callback see where the pair
+// array lies while it runs through it.
+class PairDispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* dispatcher) override {
+        int n = pairs->getNumOverlappingPairs();
+        m_begin = n ? pairs->getOverlappingPairArrayPtr() : nullptr;
+        m_end = m_begin ? m_begin + n : nullptr;
+        btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+        m_begin = m_end = nullptr;
+    }
+    const btBroadphasePair* begin() const { return m_begin; }
+    const btBroadphasePair* end() const { return m_end; }
+
+private:
+    const btBroadphasePair* m_begin = nullptr;
+    const btBroadphasePair* m_end = nullptr;
+};
+
+// In a big heap the pairs' boxes, bodies and pair states do not stay in cache, and the pair loop
+// would wait for each in turn. So each pair asks for the memory of those a few places after it in
+// the array: the far one's boxes and pair state, the nearer one's bodies (its boxes are in by
+// then). The body offsets are where Bullet keeps the pose, then the shape, flags and activation,
+// then the collide-with switch; a wrong guess costs a wasted prefetch, nothing more.
+void PrefetchAhead(const btBroadphasePair& pair, const PairDispatcher& d) {
+    constexpr int kFar = 8, kNear = 4;
+    if (&pair < d.begin() || &pair >= d.end()) return;
+    if (d.end() - &pair > kFar) {
+        const btBroadphasePair& far = (&pair)[kFar];
+        __builtin_prefetch(reinterpret_cast<const char*>(far.m_pProxy0) + 32);
+        __builtin_prefetch(reinterpret_cast<const char*>(far.m_pProxy1) + 32);
+        if (far.m_algorithm) {
+            __builtin_prefetch(far.m_algorithm);
+            __builtin_prefetch(reinterpret_cast<const char*>(far.m_algorithm) + 64);
+        }
+    }
+    if (d.end() - &pair > kNear) {
+        const btBroadphasePair& near = (&pair)[kNear];
+        for (const btBroadphaseProxy* proxy : {near.m_pProxy0, near.m_pProxy1}) {
+            const char* body = static_cast<const char*>(proxy->m_clientObject);
+            for (int offset : {16, 72, 200, 248, 320}) __builtin_prefetch(body + offset);
+        }
+    }
+}
+
 // The broadphase keeps pairs whose padded boxes overlap, several times the pairs that touch in a
 // dense heap. Pairs whose true boxes are apart skip the narrow phase; the contacts they held are
 // dropped, as the narrow phase would. (Convex pairs whose boxes overlap are told apart cheaply by
 // the narrow phase itself: see ConvexPair.h.)
 void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    PrefetchAhead(pair, static_cast<const PairDispatcher&>(dispatcher));
     const btBroadphaseProxy* a = pair.m_pProxy0;
     const btBroadphaseProxy* b = pair.m_pProxy1;
     bool apart = !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax);
@@ -81,7 +128,7 @@ struct PhysicsEntry {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
-    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_dispatcher = std::make_unique<PairDispatcher>(m_config.get());
     m_convexPairs = std::make_unique<ConvexPairCreateFunc>();
     RegisterConvexPairs(*m_dispatcher, *m_convexPairs);
     m_dispatcher->setNearCallback(&TightNearCallback);
