@@ -28,7 +28,8 @@ constexpr float kMinMass = 1e-4f;
 enum class Kind { Static, Kinematic, Dynamic };
 
 // Dispatches the broadphase's pairs as Bullet does, and lets the near callback see where the pair
-// array lies while it runs through it.
+// array lies while it runs through it. (Nothing removes pairs during the loop: the near callback
+// and the pair algorithms only measure, and the world adds or removes bodies between steps.)
 class PairDispatcher final : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
