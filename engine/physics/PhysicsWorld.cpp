@@ -8,6 +8,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
@@ -88,7 +89,12 @@ void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher
         auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
         if (!oa->isActive() && !ob->isActive()) return;  // asleep together: nothing changes
     }
+    // The pair's spare field marks a pair whose contacts were dropped while its boxes were apart:
+    // nothing adds any until they overlap again, so it need not look at its pair state.
+    int& dropped = pair.m_internalTmpValue;
     if (apart) {
+        if (dropped) return;
+        dropped = 1;
         if (pair.m_algorithm) {
             static thread_local btManifoldArray manifolds;
             manifolds.resize(0);
@@ -97,8 +103,47 @@ void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher
         }
         return;
     }
+    dropped = 0;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
+
+// Bullet joins into one island every two bodies whose padded boxes overlap, walking every
+// broadphase pair and both its bodies each step. Here only bodies that touch (a manifold with
+// contacts) or that a joint links share an island, as the solver sees them: the walk is over the
+// few manifolds, and items that merely lie near each other wake and sleep on their own. A body
+// that comes to touch a sleeping one joins its island in the same step and wakes it.
+class ContactIslandWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void calculateSimulationIslands() override {
+        BT_PROFILE("calculateSimulationIslands");
+        btCollisionObjectArray& objects = getCollisionObjectArray();
+        int index = 0;
+        for (int i = 0; i < objects.size(); ++i) {
+            btCollisionObject* o = objects[i];
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        btSimulationIslandManager* islands = getSimulationIslandManager();
+        islands->initUnionFind(index);
+        btUnionFind& find = islands->getUnionFind();
+        auto join = [&](const btCollisionObject* a, const btCollisionObject* b) {
+            if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands()) find.unite(a->getIslandTag(), b->getIslandTag());
+        };
+        btDispatcher* d = getDispatcher();
+        for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+            const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+            if (m->getNumContacts() > 0) join(m->getBody0(), m->getBody1());
+        }
+        for (int i = 0; i < m_predictiveManifolds.size(); ++i) join(m_predictiveManifolds[i]->getBody0(), m_predictiveManifolds[i]->getBody1());
+        for (int i = 0; i < m_constraints.size(); ++i)
+            if (m_constraints[i]->isEnabled()) join(&m_constraints[i]->getRigidBodyA(), &m_constraints[i]->getRigidBodyB());
+        islands->storeIslandActivationState(getCollisionWorld());
+    }
+};
 }  // namespace
 
 /// One object's presence in the world: its Bullet body and the components that shape it.
@@ -135,7 +180,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
     m_dispatcher->setNearCallback(&TightNearCallback);
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
+    m_world = std::make_unique<ContactIslandWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
     m_world->setGravity(ToBt(m_settings.gravity));
     // Sleeping and static objects keep their boxes; moved ones are updated by hand in SyncEntry.
     m_world->setForceUpdateAllAabbs(false);

@@ -257,6 +257,25 @@ TEST_F(PhysicsBodyTest, SwitchingOffTheSupportLetsSleepingItemsFall) {
     ExpectNear(floor->GetComponent<Collider>()->bounds().center, Vec3(0, -0.5f, 0), 1e-5f, "the spawn area still knows where it is");
 }
 
+TEST_F(PhysicsBodyTest, ItemsWakeWithWhatTheyTouchNotWithWhatLiesNear) {
+    StaticBox("floor", {0, -0.5f, 0}, {6, 1, 6});
+    Rigidbody* bottom = Body("bottom", {0, 0.1f, 0});
+    Rigidbody* top = Body("top", {0, 0.31f, 0});
+    Rigidbody* near = Body("near", {0.35f, 0.1f, 0});  // 5 cm to the side of the bottom one
+    eng.StepSeconds(4, 0.02);
+    for (Rigidbody* rb : {bottom, top, near}) ASSERT_TRUE(rb->IsSleeping()) << rb->gameObject().name;
+    ASSERT_GT(near->transform().position().x - bottom->transform().position().x, 0.32f) << "still apart";
+    bottom->WakeUp();
+    eng.Step(0.02);
+    EXPECT_FALSE(top->IsSleeping()) << "resting on the woken item";
+    EXPECT_TRUE(near->IsSleeping()) << "only near it";
+    // Shoved into the near one, it wakes that one too.
+    bottom->SetVelocity(Vec3(2, 0, 0));
+    eng.StepSeconds(0.2, 0.02);
+    EXPECT_FALSE(near->IsSleeping());
+    EXPECT_GT(near->transform().position().x, 0.36f);
+}
+
 TEST_F(PhysicsBodyTest, KinematicSwitchAtRunTime) {
     Rigidbody* rb = Body("item", {0, 10, 0});
     eng.StepSeconds(0.5, 0.02);
