@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ContactSolver.h"
 #include "engine/physics/ConvexPair.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -15,7 +16,6 @@
 #include <cmath>
 
 namespace engine {
-
 namespace {
 btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
@@ -179,7 +179,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
     RegisterConvexPairs(*m_dispatcher, *m_convexPairs);
     m_dispatcher->setNearCallback(&TightNearCallback);
     m_broadphase = std::make_unique<btDbvtBroadphase>();
-    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_solver = std::make_unique<ContactSolver>();
     m_world = std::make_unique<ContactIslandWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
     m_world->setGravity(ToBt(m_settings.gravity));
     // Sleeping and static objects keep their boxes; moved ones are updated by hand in SyncEntry.
