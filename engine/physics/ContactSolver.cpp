@@ -84,6 +84,26 @@ float SolvePush(Row& r, std::vector<Body>& bodies) {
     return delta;
 }
 
+// What the setup reads of a body, asked for ahead of time: in a big heap the bodies are spread
+// through memory and each would otherwise be waited for in turn.
+void PrefetchBody(const btCollisionObject* object) {
+    const btRigidBody* rb = btRigidBody::upcast(object);
+    if (!rb) return;
+    for (const void* p : {static_cast<const void*>(&rb->getWorldTransform()), static_cast<const void*>(&rb->getInvInertiaTensorWorld()),
+                 static_cast<const void*>(&rb->getLinearVelocity()), static_cast<const void*>(&rb->getAngularVelocity()),
+                 static_cast<const void*>(&rb->getTotalForce()), static_cast<const void*>(&rb->getLinearFactor()),
+                 static_cast<const void*>(&rb->getAngularFactor()), static_cast<const void*>(&rb->getInvInertiaDiagLocal())})
+        __builtin_prefetch(p);
+}
+
+// A manifold's first two points (Bullet keeps them at its start) and its count and bodies (at its
+// end).
+void PrefetchManifold(const btPersistentManifold* m) {
+    const char* start = reinterpret_cast<const char*>(m);
+    for (int offset = 0; offset < 2 * int(sizeof(btManifoldPoint)); offset += 64) __builtin_prefetch(start + offset);
+    __builtin_prefetch(start + sizeof(btPersistentManifold) - 40);
+}
+
 }  // namespace
 
 btScalar ContactSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
@@ -134,7 +154,9 @@ bool ContactSolver::Setup(btCollisionObject** bodies, int numBodies, btPersisten
     m_bodies.emplace_back() = Body{};  // the static world
     m_origins.emplace_back();
     for (int i = 0; i < numBodies; ++i) bodies[i]->setCompanionId(-1);
+    constexpr int kAhead = 4;
     for (int i = 0; i < numBodies; ++i) {
+        if (i + kAhead < numBodies) PrefetchBody(bodies[i + kAhead]);
         int id = BodyFor(*bodies[i], dt);
         btRigidBody* rb = m_origins[size_t(id)].rb;
         if (!rb || !rb->getInvMass()) continue;
@@ -145,8 +167,10 @@ bool ContactSolver::Setup(btCollisionObject** bodies, int numBodies, btPersisten
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD) o.forceW += rb->computeGyroscopicImpulseImplicit_World(dt);
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) o.forceW += rb->computeGyroscopicImpulseImplicit_Body(dt);
     }
-    for (int i = 0; i < numManifolds; ++i)
+    for (int i = 0; i < numManifolds; ++i) {
+        if (i + kAhead < numManifolds) PrefetchManifold(manifolds[i + kAhead]);
         if (!AddContacts(*manifolds[i], info)) return false;
+    }
     return true;
 }
 
