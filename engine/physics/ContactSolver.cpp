@@ -125,6 +125,7 @@ btScalar ContactSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
 
 int ContactSolver::BodyFor(btCollisionObject& object, btScalar dt) {
     if (object.getCompanionId() >= 0) return object.getCompanionId();
+    if (object.hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION)) m_unhandled = true;
     btRigidBody* rb = btRigidBody::upcast(&object);
     if (!rb || (!rb->getInvMass() && !rb->isKinematicObject())) return 0;
     const int id = int(m_bodies.size());
@@ -138,6 +139,11 @@ int ContactSolver::BodyFor(btCollisionObject& object, btScalar dt) {
     o.w = rb->getAngularVelocity();
     o.forceV = rb->getTotalForce() * rb->getInvMass() * dt;
     o.forceW = rb->getTotalTorque() * rb->getInvInertiaTensorWorld() * dt;
+    o.position = rb->getWorldTransform().getOrigin();
+    o.invInertia = rb->getInvInertiaTensorWorld();
+    o.angularFactor = rb->getAngularFactor();
+    o.invMass = rb->getInvMass();
+    o.moves = (lf * rb->getInvMass()).length2() >= SIMD_EPSILON * SIMD_EPSILON;
     object.setCompanionId(id);
     return id;
 }
@@ -146,6 +152,7 @@ bool ContactSolver::Setup(btCollisionObject** bodies, int numBodies, btPersisten
         const btContactSolverInfo& info) {
     BT_PROFILE("ContactSolver::Setup");
     const btScalar dt = info.m_timeStep;
+    m_unhandled = false;
     m_bodies.clear();
     m_origins.clear();
     m_contacts.clear();
@@ -171,7 +178,7 @@ bool ContactSolver::Setup(btCollisionObject** bodies, int numBodies, btPersisten
         if (i + kAhead < numManifolds) PrefetchManifold(manifolds[i + kAhead]);
         if (!AddContacts(*manifolds[i], info)) return false;
     }
-    return true;
+    return !m_unhandled;
 }
 
 bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactSolverInfo& info) {
@@ -180,36 +187,30 @@ bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactS
     const btScalar dt = info.m_timeStep;
     const uint32_t ia = uint32_t(BodyFor(*objA, dt));
     const uint32_t ib = uint32_t(BodyFor(*objB, dt));
-    btRigidBody* rbA = m_origins[ia].rb;
-    btRigidBody* rbB = m_origins[ib].rb;
-    auto moves = [](const btRigidBody* rb) { return rb && (rb->getLinearFactor() * rb->getInvMass()).length2() >= SIMD_EPSILON * SIMD_EPSILON; };
-    if (!moves(rbA) && !moves(rbB)) return true;  // nothing here can move
-    if (objA->hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION) ||
-            objB->hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION))
-        return false;
-
     const Origin& oA = m_origins[ia];
     const Origin& oB = m_origins[ib];
+    if (!oA.moves && !oB.moves) return true;  // nothing here can move
+    // Index 0 stands for the static world, which takes no part in the sums.
+    const bool hasA = ia != 0, hasB = ib != 0;
+
     const btVector3 zero(0, 0, 0);
     const btScalar relaxation = info.m_sor;
     const bool warm = info.m_solverMode & SOLVER_USE_WARMSTARTING;
-    const btVector3& originA = objA->getWorldTransform().getOrigin();
-    const btVector3& originB = objB->getWorldTransform().getOrigin();
 
     // The row of one direction between the two bodies, its impulse warm-started.
     auto row = [&](const btVector3& dir, const btVector3& relA, const btVector3& relB, float start) {
         Row r{};
         Store(r.n, dir);
-        btVector3 torqueA = rbA ? relA.cross(dir) : zero;
-        btVector3 torqueB = rbB ? relB.cross(-dir) : zero;
-        btVector3 angA = rbA ? rbA->getInvInertiaTensorWorld() * torqueA * rbA->getAngularFactor() : zero;
-        btVector3 angB = rbB ? rbB->getInvInertiaTensorWorld() * torqueB * rbB->getAngularFactor() : zero;
+        btVector3 torqueA = hasA ? relA.cross(dir) : zero;
+        btVector3 torqueB = hasB ? relB.cross(-dir) : zero;
+        btVector3 angA = hasA ? oA.invInertia * torqueA * oA.angularFactor : zero;
+        btVector3 angB = hasB ? oB.invInertia * torqueB * oB.angularFactor : zero;
         Store(r.ra, torqueA);
         Store(r.rb, torqueB);
         Store(r.angA, angA);
         Store(r.angB, angB);
-        btScalar denomA = rbA ? rbA->getInvMass() + dir.dot(angA.cross(relA)) : 0;
-        btScalar denomB = rbB ? rbB->getInvMass() + dir.dot((-angB).cross(relB)) : 0;
+        btScalar denomA = hasA ? oA.invMass + dir.dot(angA.cross(relA)) : 0;
+        btScalar denomB = hasB ? oB.invMass + dir.dot((-angB).cross(relB)) : 0;
         r.jacInv = float(relaxation / (denomA + denomB));
         r.a = ia;
         r.b = ib;
@@ -223,11 +224,11 @@ bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactS
         if (cp.getDistance() > manifold.getContactProcessingThreshold()) continue;
         if (cp.m_combinedRollingFriction > 0 || cp.m_combinedSpinningFriction > 0 || (cp.m_contactPointFlags & kUnhandledPointFlags)) return false;
         const btVector3& normal = cp.m_normalWorldOnB;
-        const btVector3 relA = cp.getPositionWorldOnA() - originA;
-        const btVector3 relB = cp.getPositionWorldOnB() - originB;
+        const btVector3 relA = cp.getPositionWorldOnA() - oA.position;
+        const btVector3 relB = cp.getPositionWorldOnB() - oB.position;
         // Velocities at the contact with the step's forces in.
-        const btVector3 velA = rbA ? oA.v + oA.forceV + (oA.w + oA.forceW).cross(relA) : zero;
-        const btVector3 velB = rbB ? oB.v + oB.forceV + (oB.w + oB.forceW).cross(relB) : zero;
+        const btVector3 velA = hasA ? oA.v + oA.forceV + (oA.w + oA.forceW).cross(relA) : zero;
+        const btVector3 velB = hasB ? oB.v + oB.forceV + (oB.w + oB.forceW).cross(relB) : zero;
         const btVector3 vel = velA - velB;
         const btScalar relVel = normal.dot(vel);
 
@@ -236,12 +237,12 @@ bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactS
         Row c = row(normal, relA, relB, cp.m_appliedImpulse);
         c.friction = float(cp.m_combinedFriction);
         {
-            btVector3 before = (rbA ? rbA->getVelocityInLocalPoint(relA) : zero) - (rbB ? rbB->getVelocityInLocalPoint(relB) : zero);
+            btVector3 before = (hasA ? oA.v + oA.w.cross(relA) : zero) - (hasB ? oB.v + oB.w.cross(relB) : zero);
             btScalar hit = normal.dot(before);
             btScalar restitution = btFabs(hit) < info.m_restitutionVelocityThreshold ? 0 : cp.m_combinedRestitution * -hit;
             if (restitution <= 0) restitution = 0;
-            btScalar velA1 = rbA ? normal.dot(oA.v + oA.forceV) + Load(c.ra).dot(oA.w + oA.forceW) : 0;
-            btScalar velB1 = rbB ? (-normal).dot(oB.v + oB.forceV) + Load(c.rb).dot(oB.w + oB.forceW) : 0;
+            btScalar velA1 = hasA ? normal.dot(oA.v + oA.forceV) + Load(c.ra).dot(oA.w + oA.forceW) : 0;
+            btScalar velB1 = hasB ? (-normal).dot(oB.v + oB.forceV) + Load(c.rb).dot(oB.w + oB.forceW) : 0;
             btScalar penetration = cp.getDistance() + info.m_linearSlop;
             btScalar velocityError = restitution - (velA1 + velB1);
             btScalar positionalError = 0;
@@ -268,8 +269,8 @@ bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactS
         Row f = row(dir, relA, relB, 0);
         f.friction = float(cp.m_combinedFriction);
         {
-            btScalar velA1 = rbA ? dir.dot(oA.v + oA.forceV) + Load(f.ra).dot(oA.w) : 0;
-            btScalar velB1 = rbB ? (-dir).dot(oB.v + oB.forceV) + Load(f.rb).dot(oB.w) : 0;
+            btScalar velA1 = hasA ? dir.dot(oA.v + oA.forceV) + Load(f.ra).dot(oA.w) : 0;
+            btScalar velB1 = hasB ? (-dir).dot(oB.v + oB.forceV) + Load(f.rb).dot(oB.w) : 0;
             f.rhs = float(-(velA1 + velB1) * f.jacInv);
             f.rhsPush = 0;
             f.normal = contactIndex;

@@ -51,10 +51,16 @@ public:
     };
 
 private:
+    // What the setup and the finish need of a body, read from it once.
     struct Origin {
         btRigidBody* rb = nullptr;
-        btVector3 v, w;        // velocities at the start of the step
+        btVector3 v, w;            // velocities at the start of the step
         btVector3 forceV, forceW;  // what the step's forces add to them
+        btVector3 position;
+        btMatrix3x3 invInertia;
+        btVector3 angularFactor;
+        btScalar invMass = 0;
+        bool moves = false;        // some inverse mass along some axis
     };
 
     bool Setup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info);
@@ -70,6 +76,7 @@ private:
     std::vector<Row> m_frictions;
     std::vector<btManifoldPoint*> m_points;  // one for each contact row
     long m_fallbacks = 0;
+    bool m_unhandled = false;  // the group has something only Bullet's solver handles
 };
 
 }  // namespace engine
