@@ -19,6 +19,8 @@ namespace {
 constexpr btScalar kReuseDistance2 = btScalar(1e-6);
 constexpr btScalar kReuseCosHalfAngle = btScalar(0.99984769515639124);
 
+constexpr int kCacheLine = 64;
+
 class ConvexPair final : public btActivatingCollisionAlgorithm {
 public:
     ConvexPair(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
@@ -177,21 +179,22 @@ private:
         m_measured = true;
     }
 
-    btConvexPenetrationDepthSolver* m_penetration;
-    btPersistentManifold* m_manifold = nullptr;
-    btVector3 m_axis{0, 1, 0};          // separating direction, A towards B, when last measured
+    // What a pair that is still apart reads comes first, in the object's first cache line (the
+    // objects are allocated on line boundaries); the rest only when it is measured.
     btVector3 m_relPos{0, 0, 0};        // B's pose in A's frame when last measured
     btQuaternion m_relRot{0, 0, 0, 1};
     float m_apartBy = 0;                // how far beyond reach the cores were then (0: within)
     float m_reachB = 0;
     float m_reach = 0;                  // both margins and the contact breaking distance
-    CoreSimplex m_simplex;
     bool m_hasAxis = false;
     bool m_measured = false;
+
+    btPersistentManifold* m_manifold = nullptr;
+    btConvexPenetrationDepthSolver* m_penetration;
+    btVector3 m_axis{0, 1, 0};          // separating direction, A towards B, when last measured
+    CoreSimplex m_simplex;
 };
 
-// The dispatcher's pool hands out blocks sized for Bullet's own algorithms.
-static_assert(sizeof(ConvexPair) <= sizeof(btConvexConvexAlgorithm));
 
 }  // namespace
 
@@ -200,7 +203,10 @@ ConvexPairCreateFunc::~ConvexPairCreateFunc() = default;
 
 btCollisionAlgorithm* ConvexPairCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
         const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1) {
-    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(int(sizeof(ConvexPair)));
+    // On a line of its own rather than from the dispatcher's pool (whose blocks lie across lines):
+    // a heap has many times more pairs than fit in cache. The dispatcher frees what its pool did
+    // not hand out with btAlignedFree.
+    void* mem = btAlignedAlloc(sizeof(ConvexPair), kCacheLine);
     return new (mem) ConvexPair(ci, body0, body1, penetration.get());
 }
 
