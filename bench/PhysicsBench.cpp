@@ -126,9 +126,15 @@ void StepSettling(benchmark::State& state) {
     std::unique_ptr<Heap> heap;
     int used = kSettleWindow;
     double awake = 0;
+    int windows = 0;
     for (auto _ : state) {
         if (used == kSettleWindow) {
             state.PauseTiming();
+            // Sampled here, untimed: counting walks every body, which the step itself need not.
+            if (heap) {
+                awake += double(heap->world->awakeBodyCount());
+                ++windows;
+            }
             heap.reset();
             heap = std::make_unique<Heap>(n);
             heap->StepEngine(kSettleStart);
@@ -138,10 +144,9 @@ void StepSettling(benchmark::State& state) {
         if constexpr (Raw) heap->world->bulletWorld().stepSimulation(btScalar(kStep), 0, btScalar(kStep));
         else heap->world->Step(kStep);
         ++used;
-        awake += double(heap->world->awakeBodyCount());
     }
     state.counters["items"] = n;
-    state.counters["awake"] = awake / double(state.iterations());
+    state.counters["awake"] = windows ? awake / windows : double(heap->world->awakeBodyCount());  // at the end of a window
     state.counters["manifolds"] = heap->world->bulletWorld().getDispatcher()->getNumManifolds();
     state.counters["pairs"] = heap->world->bulletWorld().getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
     {
