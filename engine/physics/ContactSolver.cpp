@@ -92,7 +92,9 @@ void PrefetchBody(const btCollisionObject* object) {
     for (const void* p : {static_cast<const void*>(&rb->getWorldTransform()), static_cast<const void*>(&rb->getInvInertiaTensorWorld()),
                  static_cast<const void*>(&rb->getLinearVelocity()), static_cast<const void*>(&rb->getAngularVelocity()),
                  static_cast<const void*>(&rb->getTotalForce()), static_cast<const void*>(&rb->getLinearFactor()),
-                 static_cast<const void*>(&rb->getAngularFactor()), static_cast<const void*>(&rb->getInvInertiaDiagLocal())})
+                 static_cast<const void*>(&rb->getAngularFactor()), static_cast<const void*>(&rb->getInvInertiaDiagLocal()),
+                 // the line after the anisotropic friction: solver id, flags and activation
+                 static_cast<const void*>(reinterpret_cast<const char*>(&rb->getAnisotropicFriction()) + 64)})
         __builtin_prefetch(p);
 }
 
@@ -160,10 +162,10 @@ bool ContactSolver::Setup(btCollisionObject** bodies, int numBodies, btPersisten
     m_points.clear();
     m_bodies.emplace_back() = Body{};  // the static world
     m_origins.emplace_back();
-    for (int i = 0; i < numBodies; ++i) bodies[i]->setCompanionId(-1);
     constexpr int kAhead = 4;
     for (int i = 0; i < numBodies; ++i) {
         if (i + kAhead < numBodies) PrefetchBody(bodies[i + kAhead]);
+        bodies[i]->setCompanionId(-1);  // each converts only itself, so one pass does
         int id = BodyFor(*bodies[i], dt);
         btRigidBody* rb = m_origins[size_t(id)].rb;
         if (!rb || !rb->getInvMass()) continue;
