@@ -2,12 +2,12 @@
 // The contact solver of the engine's worlds: Bullet's sequential impulses (contacts warm started,
 // one friction direction along the sliding velocity, split impulses for deep penetration),
 // computed as Bullet computes them, on rows of 92 bytes and bodies of 72 where Bullet's are 160
-// and 248. In a big heap the solver passes over every row twenty times a step; Bullet's rows and
-// bodies then no longer stay in the processor's cache, where the compact ones still do.
+// and 248. In a big heap the solver passes over the rows up to twenty times a step; Bullet's rows
+// and bodies then no longer stay in the processor's cache, where the compact ones still do.
 //
 // Groups it does not cover fall to Bullet's solver unchanged: joints, rolling or spinning
-// friction, contact-specific stiffness, anisotropic friction, and solver modes other than the
-// default.
+// friction, contact-specific stiffness, anisotropic friction, a global CFM, and solver modes other
+// than the default.
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
 #include <cstdint>

@@ -195,7 +195,6 @@ private:
     CoreSimplex m_simplex;
 };
 
-
 }  // namespace
 
 ConvexPairCreateFunc::ConvexPairCreateFunc() : penetration(std::make_unique<btGjkEpaPenetrationDepthSolver>()) {}

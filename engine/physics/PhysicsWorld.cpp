@@ -16,6 +16,7 @@
 #include <cmath>
 
 namespace engine {
+
 namespace {
 btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
