@@ -14,7 +14,7 @@ namespace {
 // A bare Bullet world with a floor, a stack of three boxes, a box sliding across the floor, a
 // bouncy box dropped from high up and a kinematic box shoving a fourth one. Two of them, one per
 // solver, stepped alike, must move alike.
-struct Bench {
+struct BoxScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -25,7 +25,7 @@ struct Bench {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     btRigidBody* pusher = nullptr;
 
-    explicit Bench(std::unique_ptr<btConstraintSolver> s) : solver(std::move(s)) {
+    explicit BoxScene(std::unique_ptr<btConstraintSolver> s) : solver(std::move(s)) {
         world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &config);
         world->setGravity(btVector3(0, -9.81f, 0));
         Add(0, &floorShape, btVector3(0, -0.5f, 0));
@@ -39,7 +39,7 @@ struct Bench {
         pusher->setCollisionFlags(pusher->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         pusher->setActivationState(DISABLE_DEACTIVATION);
     }
-    ~Bench() {
+    ~BoxScene() {
         for (auto& b : bodies) world->removeRigidBody(b.get());
     }
     btRigidBody* Add(float mass, btCollisionShape* shape, const btVector3& at, const btQuaternion& turn = btQuaternion::getIdentity()) {
@@ -63,10 +63,10 @@ struct Bench {
 }  // namespace
 
 TEST(ContactSolverTest, MovesBodiesAsBulletsSolverDoes) {
-    Bench bullet(std::make_unique<btSequentialImpulseConstraintSolver>());
+    BoxScene bullet(std::make_unique<btSequentialImpulseConstraintSolver>());
     auto ours = std::make_unique<ContactSolver>();
     ContactSolver* solver = ours.get();
-    Bench compact(std::move(ours));
+    BoxScene compact(std::move(ours));
     // Side by side for half a second: the two add the same impulses in a different order, and
     // the float differences grow as the boxes tumble, but a wrong impulse shows at once.
     for (int i = 0; i < 25; ++i) {
@@ -96,18 +96,18 @@ TEST(ContactSolverTest, MovesBodiesAsBulletsSolverDoes) {
 TEST(ContactSolverTest, GroupsItDoesNotCoverGoToBulletsSolver) {
     struct Case {
         const char* what;
-        void (*change)(Bench&);
+        void (*change)(BoxScene&);
     };
     const Case cases[] = {
-        {"a joint", [](Bench& b) { b.world->addConstraint(new btPoint2PointConstraint(*b.bodies[1], *b.bodies[2], btVector3(0, 0.1f, 0), btVector3(0, -0.1f, 0))); }},
-        {"rolling friction", [](Bench& b) { b.bodies[1]->setRollingFriction(0.1f); }},
-        {"two friction directions", [](Bench& b) { b.world->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS; }},
+        {"a joint", [](BoxScene& b) { b.world->addConstraint(new btPoint2PointConstraint(*b.bodies[1], *b.bodies[2], btVector3(0, 0.1f, 0), btVector3(0, -0.1f, 0))); }},
+        {"rolling friction", [](BoxScene& b) { b.bodies[1]->setRollingFriction(0.1f); }},
+        {"two friction directions", [](BoxScene& b) { b.world->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto ours = std::make_unique<ContactSolver>();
         ContactSolver* solver = ours.get();
-        Bench bench(std::move(ours));
+        BoxScene bench(std::move(ours));
         c.change(bench);
         for (int i = 0; i < 30; ++i) bench.Step();
         EXPECT_GT(solver->fallbacks(), 0);
