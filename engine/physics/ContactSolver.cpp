@@ -166,10 +166,9 @@ bool ContactSolver::Setup(btCollisionObject** bodies, int numBodies, btPersisten
     for (int i = 0; i < numBodies; ++i) {
         if (i + kAhead < numBodies) PrefetchBody(bodies[i + kAhead]);
         bodies[i]->setCompanionId(-1);  // each converts only itself, so one pass does
-        int id = BodyFor(*bodies[i], dt);
-        btRigidBody* rb = m_origins[size_t(id)].rb;
-        if (!rb || !rb->getInvMass()) continue;
-        Origin& o = m_origins[size_t(id)];
+        Origin& o = m_origins[size_t(BodyFor(*bodies[i], dt))];
+        btRigidBody* rb = o.rb;
+        if (!rb || !o.invMass) continue;
         const int flags = rb->getFlags();
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT)
             o.forceW -= rb->computeGyroscopicForceExplicit(info.m_maxGyroscopicForce) * rb->getInvInertiaTensorWorld() * dt;
@@ -237,7 +236,6 @@ bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactS
         // The contact: no closer, bouncing back by the restitution when hit fast enough, and the
         // penetration undone by push impulses (or, when deep, in the velocity itself).
         Row c = row(normal, relA, relB, cp.m_appliedImpulse);
-        c.friction = float(cp.m_combinedFriction);
         {
             btVector3 before = (hasA ? oA.v + oA.w.cross(relA) : zero) - (hasB ? oB.v + oB.w.cross(relB) : zero);
             btScalar hit = normal.dot(before);
@@ -256,7 +254,6 @@ bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactS
             btScalar velocityImpulse = velocityError * c.jacInv;
             c.rhs = float(split ? velocityImpulse : pushImpulse + velocityImpulse);
             c.rhsPush = float(split ? pushImpulse : 0);
-            c.push = 0;
         }
         const int32_t contactIndex = int32_t(m_contacts.size());
         m_contacts.push_back(c);
@@ -274,7 +271,6 @@ bool ContactSolver::AddContacts(btPersistentManifold& manifold, const btContactS
             btScalar velA1 = hasA ? dir.dot(oA.v + oA.forceV) + Load(f.ra).dot(oA.w) : 0;
             btScalar velB1 = hasB ? (-dir).dot(oB.v + oB.forceV) + Load(f.rb).dot(oB.w) : 0;
             f.rhs = float(-(velA1 + velB1) * f.jacInv);
-            f.rhsPush = 0;
             f.normal = contactIndex;
         }
         m_frictions.push_back(f);  // starts from nothing: its direction is new each step

@@ -39,7 +39,7 @@ public:
             float push;     // contact rows: the penetration impulse so far
             int32_t normal; // friction rows: the contact row whose impulse bounds this one
         };
-        float friction;  // friction coefficient
+        float friction;  // friction rows: the friction coefficient
         uint32_t a, b;
     };
 
