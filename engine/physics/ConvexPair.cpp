@@ -11,6 +11,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -20,6 +22,8 @@ constexpr btScalar kReuseDistance2 = btScalar(1e-6);
 constexpr btScalar kReuseCosHalfAngle = btScalar(0.99984769515639124);
 
 constexpr int kCacheLine = 64;
+constexpr size_t kSlot = 128;      // a pair state's share of a block: two whole lines
+constexpr size_t kFirstBlock = 256;  // slots
 
 class ConvexPair final : public btActivatingCollisionAlgorithm {
 public:
@@ -198,15 +202,58 @@ private:
 }  // namespace
 
 ConvexPairCreateFunc::ConvexPairCreateFunc() : penetration(std::make_unique<btGjkEpaPenetrationDepthSolver>()) {}
-ConvexPairCreateFunc::~ConvexPairCreateFunc() = default;
+static_assert(sizeof(ConvexPair) <= kSlot && kSlot % kCacheLine == 0);
+
+ConvexPairCreateFunc::~ConvexPairCreateFunc() {
+    for (Block& b : m_blocks) btAlignedFree(b.base);
+}
 
 btCollisionAlgorithm* ConvexPairCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
         const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1) {
-    // On a line of its own rather than from the dispatcher's pool (whose blocks lie across lines):
-    // a heap has many times more pairs than fit in cache. The dispatcher frees what its pool did
-    // not hand out with btAlignedFree.
-    void* mem = btAlignedAlloc(sizeof(ConvexPair), kCacheLine);
-    return new (mem) ConvexPair(ci, body0, body1, penetration.get());
+    return new (Allocate()) ConvexPair(ci, body0, body1, penetration.get());
+}
+
+char* ConvexPairCreateFunc::Allocate() {
+    if (m_blocks.empty() || (m_blocks.back().free.empty() && m_blocks.back().used == m_blocks.back().slots)) {
+        // Each block as big as all before it: a big heap's states lie in a few.
+        size_t slots = kFirstBlock;
+        for (const Block& b : m_blocks) slots = std::max(slots, b.slots * 2);
+        Block b;
+        b.slots = slots;
+        b.base = static_cast<char*>(btAlignedAlloc(int(slots * kSlot), kCacheLine));
+        m_blocks.push_back(std::move(b));
+    }
+    Block& b = m_blocks.back();
+    ++b.live;
+    if (!b.free.empty()) {
+        char* p = b.free.back();
+        b.free.pop_back();
+        return p;
+    }
+    return b.base + kSlot * b.used++;
+}
+
+const ConvexPairCreateFunc::Block* ConvexPairCreateFunc::BlockOf(const void* p) const {
+    auto* c = static_cast<const char*>(p);
+    for (size_t i = m_blocks.size(); i-- > 0;)
+        if (c >= m_blocks[i].base && c < m_blocks[i].base + m_blocks[i].slots * kSlot) return &m_blocks[i];
+    return nullptr;
+}
+
+bool ConvexPairCreateFunc::Owns(const void* p) const { return BlockOf(p) != nullptr; }
+
+void ConvexPairCreateFunc::Free(void* p) {
+    const Block* found = BlockOf(p);
+    if (!found) return;
+    size_t i = size_t(found - m_blocks.data());
+    Block& b = m_blocks[i];
+    --b.live;
+    if (i + 1 == m_blocks.size()) {
+        b.free.push_back(static_cast<char*>(p));
+    } else if (b.live == 0) {
+        btAlignedFree(b.base);
+        m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(i));
+    }
 }
 
 void RegisterConvexPairs(btCollisionDispatcher& dispatcher, ConvexPairCreateFunc& create) {

@@ -14,7 +14,9 @@
 //  - a pair apart gives its manifold back, so the islands and the solver do not walk it.
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class btCollisionDispatcher;
 class btConvexPenetrationDepthSolver;
@@ -27,7 +29,25 @@ struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
             const btCollisionObjectWrapper* body1) override;
 
+    /// Whether p is a pair state made here: the dispatcher gives those back through Free.
+    bool Owns(const void* p) const;
+    /// Takes back a pair state's memory (its destructor has run).
+    void Free(void* p);
+
     std::unique_ptr<btConvexPenetrationDepthSolver> penetration;
+
+private:
+    // Pair states lie side by side in blocks, in the order they were made, which is the order of
+    // the broadphase's pairs: the narrow phase reads them as one stream. Only the newest block
+    // hands out slots that were given back; an older one is freed when its last state goes.
+    struct Block {
+        char* base = nullptr;
+        size_t slots = 0, used = 0, live = 0;
+        std::vector<char*> free;
+    };
+    char* Allocate();
+    const Block* BlockOf(const void* p) const;
+    std::vector<Block> m_blocks;  // the newest last
 };
 
 /// Registers the algorithm for hull-hull, hull-box and box-hull pairs on a dispatcher.

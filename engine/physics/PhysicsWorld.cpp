@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
+#include "engine/physics/Broadphase.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactSolver.h"
 #include "engine/physics/ConvexPair.h"
@@ -32,9 +33,14 @@ enum class Kind { Static, Kinematic, Dynamic };
 // Dispatches the broadphase's pairs as Bullet does, and lets the near callback see where the pair
 // array lies while it runs through it. (Nothing removes pairs during the loop: the near callback
 // and the pair algorithms only measure, and the world adds or removes bodies between steps.)
+// Convex pair states live in the pair algorithm's own blocks, and go back there.
 class PairDispatcher final : public btCollisionDispatcher {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    PairDispatcher(btCollisionConfiguration* config, ConvexPairCreateFunc& convex) : btCollisionDispatcher(config), m_convex(convex) {}
+    void freeCollisionAlgorithm(void* p) override {
+        if (m_convex.Owns(p)) m_convex.Free(p);
+        else btCollisionDispatcher::freeCollisionAlgorithm(p);
+    }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* dispatcher) override {
         int n = pairs->getNumOverlappingPairs();
         m_begin = n ? pairs->getOverlappingPairArrayPtr() : nullptr;
@@ -48,6 +54,7 @@ public:
 private:
     const btBroadphasePair* m_begin = nullptr;
     const btBroadphasePair* m_end = nullptr;
+    ConvexPairCreateFunc& m_convex;
 };
 
 // In a big heap the pairs' boxes, bodies and pair states do not stay in cache, and the pair loop
@@ -175,11 +182,12 @@ struct PhysicsEntry {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
-    m_dispatcher = std::make_unique<PairDispatcher>(m_config.get());
     m_convexPairs = std::make_unique<ConvexPairCreateFunc>();
+    m_dispatcher = std::make_unique<PairDispatcher>(m_config.get(), *m_convexPairs);
     RegisterConvexPairs(*m_dispatcher, *m_convexPairs);
     m_dispatcher->setNearCallback(&TightNearCallback);
-    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_pairCache = std::make_unique<PairCache>();
+    m_broadphase = std::make_unique<Broadphase>(*m_pairCache);
     m_solver = std::make_unique<ContactSolver>();
     m_world = std::make_unique<ContactIslandWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
     m_world->setGravity(ToBt(m_settings.gravity));

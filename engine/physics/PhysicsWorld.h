@@ -30,6 +30,7 @@ class btRigidBody;
 namespace engine {
 
 class Collider;
+class PairCache;
 class GameObject;
 class Rigidbody;
 struct ConvexPairCreateFunc;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<btCollisionConfiguration> m_config;
     std::unique_ptr<ConvexPairCreateFunc> m_convexPairs;  // outlives the dispatcher
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    std::unique_ptr<PairCache> m_pairCache;  // outlives the broadphase
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
     std::unique_ptr<btConstraintSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
