@@ -14,6 +14,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine {
@@ -33,6 +34,8 @@ enum class Kind { Static, Kinematic, Dynamic };
 // Dispatches the broadphase's pairs as Bullet does, and lets the near callback see where the pair
 // array lies while it runs through it. (Nothing removes pairs during the loop: the near callback
 // and the pair algorithms only measure, and the world adds or removes bodies between steps.)
+// The bounds are atomics, read and written relaxed: as plain members the optimiser took them for
+// empty whenever the near callback reads them, and dropped its prefetches altogether.
 // Convex pair states live in the pair algorithm's own blocks, and go back there.
 class PairDispatcher final : public btCollisionDispatcher {
 public:
@@ -43,17 +46,19 @@ public:
     }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* dispatcher) override {
         int n = pairs->getNumOverlappingPairs();
-        m_begin = n ? pairs->getOverlappingPairArrayPtr() : nullptr;
-        m_end = m_begin ? m_begin + n : nullptr;
+        const btBroadphasePair* begin = n ? pairs->getOverlappingPairArrayPtr() : nullptr;
+        m_begin.store(begin, std::memory_order_relaxed);
+        m_end.store(begin ? begin + n : nullptr, std::memory_order_relaxed);
         btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
-        m_begin = m_end = nullptr;
+        m_begin.store(nullptr, std::memory_order_relaxed);
+        m_end.store(nullptr, std::memory_order_relaxed);
     }
-    const btBroadphasePair* begin() const { return m_begin; }
-    const btBroadphasePair* end() const { return m_end; }
+    const btBroadphasePair* begin() const { return m_begin.load(std::memory_order_relaxed); }
+    const btBroadphasePair* end() const { return m_end.load(std::memory_order_relaxed); }
 
 private:
-    const btBroadphasePair* m_begin = nullptr;
-    const btBroadphasePair* m_end = nullptr;
+    std::atomic<const btBroadphasePair*> m_begin{nullptr};
+    std::atomic<const btBroadphasePair*> m_end{nullptr};
     ConvexPairCreateFunc& m_convex;
 };
 
