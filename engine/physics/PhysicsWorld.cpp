@@ -147,7 +147,17 @@ protected:
             if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands()) find.unite(a->getIslandTag(), b->getIslandTag());
         };
         btDispatcher* d = getDispatcher();
+        // The manifolds lie all over memory in a big heap: each asks for the one eight on (its
+        // count and bodies, at its end) and for the flags and island tag of the bodies of the one
+        // four on (where Bullet keeps them; a wrong guess costs a wasted prefetch).
+        constexpr int kIslandFieldsAt = 228;
         for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+            if (i + 8 < n) __builtin_prefetch(reinterpret_cast<const char*>(d->getManifoldByIndexInternal(i + 8)) + sizeof(btPersistentManifold) - 40);
+            if (i + 4 < n) {
+                const btPersistentManifold* ahead = d->getManifoldByIndexInternal(i + 4);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead->getBody0()) + kIslandFieldsAt);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead->getBody1()) + kIslandFieldsAt);
+            }
             const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
             if (m->getNumContacts() > 0) join(m->getBody0(), m->getBody1());
         }
