@@ -85,8 +85,10 @@ float SolvePush(Row& r, std::vector<Body>& bodies) {
 }
 
 // What the setup reads of a body, asked for ahead of time: in a big heap the bodies are spread
-// through memory and each would otherwise be waited for in turn.
-void PrefetchBody(const btCollisionObject* object) {
+// through memory and each would otherwise be waited for in turn. (The prefetch helpers are always
+// inlined: a function that only prefetches has no effect the compiler can see, and GCC drops a
+// call to it altogether.)
+[[gnu::always_inline]] inline void PrefetchBody(const btCollisionObject* object) {
     const btRigidBody* rb = btRigidBody::upcast(object);
     if (!rb) return;
     for (const void* p : {static_cast<const void*>(&rb->getWorldTransform()), static_cast<const void*>(&rb->getInvInertiaTensorWorld()),
@@ -100,7 +102,7 @@ void PrefetchBody(const btCollisionObject* object) {
 
 // A manifold's first two points (Bullet keeps them at its start) and its count and bodies (at its
 // end).
-void PrefetchManifold(const btPersistentManifold* m) {
+[[gnu::always_inline]] inline void PrefetchManifold(const btPersistentManifold* m) {
     const char* start = reinterpret_cast<const char*>(m);
     for (int offset = 0; offset < 2 * int(sizeof(btManifoldPoint)); offset += 64) __builtin_prefetch(start + offset);
     __builtin_prefetch(start + sizeof(btPersistentManifold) - 40);

@@ -14,7 +14,6 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace engine {
@@ -34,8 +33,6 @@ enum class Kind { Static, Kinematic, Dynamic };
 // Dispatches the broadphase's pairs as Bullet does, and lets the near callback see where the pair
 // array lies while it runs through it. (Nothing removes pairs during the loop: the near callback
 // and the pair algorithms only measure, and the world adds or removes bodies between steps.)
-// The bounds are atomics, read and written relaxed: as plain members the optimiser took them for
-// empty whenever the near callback reads them, and dropped its prefetches altogether.
 // Convex pair states live in the pair algorithm's own blocks, and go back there.
 class PairDispatcher final : public btCollisionDispatcher {
 public:
@@ -46,19 +43,17 @@ public:
     }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* dispatcher) override {
         int n = pairs->getNumOverlappingPairs();
-        const btBroadphasePair* begin = n ? pairs->getOverlappingPairArrayPtr() : nullptr;
-        m_begin.store(begin, std::memory_order_relaxed);
-        m_end.store(begin ? begin + n : nullptr, std::memory_order_relaxed);
+        m_begin = n ? pairs->getOverlappingPairArrayPtr() : nullptr;
+        m_end = m_begin ? m_begin + n : nullptr;
         btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
-        m_begin.store(nullptr, std::memory_order_relaxed);
-        m_end.store(nullptr, std::memory_order_relaxed);
+        m_begin = m_end = nullptr;
     }
-    const btBroadphasePair* begin() const { return m_begin.load(std::memory_order_relaxed); }
-    const btBroadphasePair* end() const { return m_end.load(std::memory_order_relaxed); }
+    const btBroadphasePair* begin() const { return m_begin; }
+    const btBroadphasePair* end() const { return m_end; }
 
 private:
-    std::atomic<const btBroadphasePair*> m_begin{nullptr};
-    std::atomic<const btBroadphasePair*> m_end{nullptr};
+    const btBroadphasePair* m_begin = nullptr;
+    const btBroadphasePair* m_end = nullptr;
     ConvexPairCreateFunc& m_convex;
 };
 
@@ -67,7 +62,9 @@ private:
 // the array: the far one's boxes and pair state, the nearer one's bodies (its boxes are in by
 // then). The body offsets are where Bullet keeps the pose, then the shape, flags and activation,
 // then the collide-with switch; a wrong guess costs a wasted prefetch, nothing more.
-void PrefetchAhead(const btBroadphasePair& pair, const PairDispatcher& d) {
+// Always inlined: a function that only prefetches has no effect the compiler can see, and GCC
+// drops a call to it altogether.
+[[gnu::always_inline]] inline void PrefetchAhead(const btBroadphasePair& pair, const PairDispatcher& d) {
     constexpr int kFar = 8, kNear = 4;
     if (&pair < d.begin() || &pair >= d.end()) return;
     if (d.end() - &pair > kFar) {
