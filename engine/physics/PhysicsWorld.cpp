@@ -90,7 +90,6 @@ private:
 // dropped, as the narrow phase would. (Convex pairs whose boxes overlap are told apart cheaply by
 // the narrow phase itself: see ConvexPair.h.)
 void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-    PrefetchAhead(pair, static_cast<const PairDispatcher&>(dispatcher));
     const btBroadphaseProxy* a = pair.m_pProxy0;
     const btBroadphaseProxy* b = pair.m_pProxy1;
     bool apart = !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax);
@@ -114,6 +113,9 @@ void TightNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher
         return;
     }
     dropped = 0;
+    // Only a pair that goes on to the narrow phase asks for those ahead: in a heap at rest nearly
+    // every pair stops above, and the prefetches would fetch what nothing reads.
+    PrefetchAhead(pair, static_cast<const PairDispatcher&>(dispatcher));
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
