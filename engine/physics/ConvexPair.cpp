@@ -240,11 +240,9 @@ const ConvexPairCreateFunc::Block* ConvexPairCreateFunc::BlockOf(const void* p) 
     return nullptr;
 }
 
-bool ConvexPairCreateFunc::Owns(const void* p) const { return BlockOf(p) != nullptr; }
-
-void ConvexPairCreateFunc::Free(void* p) {
+bool ConvexPairCreateFunc::Free(void* p) {
     const Block* found = BlockOf(p);
-    if (!found) return;
+    if (!found) return false;
     size_t i = size_t(found - m_blocks.data());
     Block& b = m_blocks[i];
     --b.live;
@@ -254,6 +252,7 @@ void ConvexPairCreateFunc::Free(void* p) {
         btAlignedFree(b.base);
         m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(i));
     }
+    return true;
 }
 
 void RegisterConvexPairs(btCollisionDispatcher& dispatcher, ConvexPairCreateFunc& create) {

@@ -29,10 +29,9 @@ struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
             const btCollisionObjectWrapper* body1) override;
 
-    /// Whether p is a pair state made here: the dispatcher gives those back through Free.
-    bool Owns(const void* p) const;
-    /// Takes back a pair state's memory (its destructor has run).
-    void Free(void* p);
+    /// Takes back a pair state's memory (its destructor has run); false, doing nothing, when p was
+    /// not made here.
+    bool Free(void* p);
 
     std::unique_ptr<btConvexPenetrationDepthSolver> penetration;
 

@@ -38,8 +38,7 @@ class PairDispatcher final : public btCollisionDispatcher {
 public:
     PairDispatcher(btCollisionConfiguration* config, ConvexPairCreateFunc& convex) : btCollisionDispatcher(config), m_convex(convex) {}
     void freeCollisionAlgorithm(void* p) override {
-        if (m_convex.Owns(p)) m_convex.Free(p);
-        else btCollisionDispatcher::freeCollisionAlgorithm(p);
+        if (!m_convex.Free(p)) btCollisionDispatcher::freeCollisionAlgorithm(p);
     }
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info, btDispatcher* dispatcher) override {
         int n = pairs->getNumOverlappingPairs();
