@@ -215,7 +215,7 @@ btCollisionAlgorithm* ConvexPairCreateFunc::CreateCollisionAlgorithm(btCollision
 
 char* ConvexPairCreateFunc::Allocate() {
     if (m_blocks.empty() || (m_blocks.back().free.empty() && m_blocks.back().used == m_blocks.back().slots)) {
-        // Each block as big as all before it: a big heap's states lie in a few.
+        // Each block twice the biggest still held: a big heap's states lie in a few.
         size_t slots = kFirstBlock;
         for (const Block& b : m_blocks) slots = std::max(slots, b.slots * 2);
         Block b;
