@@ -112,20 +112,22 @@ public:
             }
             // Cores overlap: EPA on the cores (polytopes, on which it ends in a few steps, where
             // the rounded shapes would take many) gives the deepest points; the margins add to
-            // the depth.
+            // the depth. The engine's EPA starts where GJK ended; Bullet's takes what it cannot.
+            auto touch = [&](const btVector3& normal, const btVector3& pointB, btScalar depth) {
+                m_axis = -normal;
+                m_hasAxis = true;
+                UseManifold(wa, wb, out);
+                out->addContactPoint(normal, pointB + normal * b->getMargin(), -(depth + a->getMargin() + b->getMargin()));
+                out->refreshContactPoints();
+            };
+            CorePenetrationResult deep;
+            if (CorePenetration(ca, ta, cb, tb, r.enclosing, deep) && deep.depth > SIMD_EPSILON)
+                return touch(deep.normal, deep.pointB, deep.depth);
             btGjkEpaSolver2::sResults pen;
             if (btGjkEpaSolver2::Penetration(a, ta, b, tb, m_axis * ta.getBasis(), pen, false)) {
                 btVector3 normal = pen.witnesses[1] - pen.witnesses[0];  // B towards A
                 btScalar depth = normal.length();
-                if (depth > SIMD_EPSILON) {
-                    normal /= depth;
-                    m_axis = -normal;
-                    m_hasAxis = true;
-                    UseManifold(wa, wb, out);
-                    out->addContactPoint(normal, pen.witnesses[1] + normal * b->getMargin(), -(depth + a->getMargin() + b->getMargin()));
-                    out->refreshContactPoints();
-                    return;
-                }
+                if (depth > SIMD_EPSILON) return touch(normal / depth, pen.witnesses[1], depth);
             }
         }
 

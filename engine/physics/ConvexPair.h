@@ -8,7 +8,8 @@
 //  - the separating direction found last is tried first: two support queries along it tell that
 //    a pair is still apart;
 //  - GJK on the shapes' cores (engine hulls and boxes: see CoreDistance.h) starts from the simplex
-//    it ended on last time; EPA runs only when the cores overlap;
+//    it ended on last time; EPA runs only when the cores overlap, and starts from the
+//    tetrahedron GJK ended on;
 //  - a touching pair that moved less than 1 mm and 2 degrees against itself keeps its contacts,
 //    which follow the bodies, without being measured again;
 //  - a pair apart gives its manifold back, so the islands and the solver do not walk it.

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <typeinfo>
+#include <utility>
 
 namespace engine {
 
@@ -42,6 +43,30 @@ struct Vertex {
     btVector3 w, a, b;
     btScalar l;  // weight in the closest point
     int ia, ib;  // which points of A and B
+};
+
+// B in A's frame, and the vertices of A - B there.
+struct PairFrame {
+    const ConvexCore& a;
+    const ConvexCore& b;
+    btMatrix3x3 rot;  // B's axes in A's frame
+    btVector3 shift;  // B's origin in A's frame
+
+    PairFrame(const ConvexCore& a, const btTransform& ta, const ConvexCore& b, const btTransform& tb)
+        : a(a), b(b), rot(ta.getBasis().transposeTimes(tb.getBasis())), shift((tb.getOrigin() - ta.getOrigin()) * ta.getBasis()) {}
+
+    Vertex At(int ia, int ib) const {
+        Vertex p;
+        p.ia = ia;
+        p.ib = ib;
+        p.a = a.Point(ia);
+        p.b = rot * b.Point(ib) + shift;
+        p.w = p.a - p.b;
+        p.l = 0;
+        return p;
+    }
+    /// The vertex of A - B farthest along dir.
+    Vertex Toward(const btVector3& dir) const { return At(a.SupportIndex(dir), b.SupportIndex(-dir * rot)); }
 };
 
 // The part of a simplex that carries its point nearest the origin: which vertices, their weights
@@ -167,20 +192,11 @@ bool Reduce(Vertex* s, int& n, btVector3& v) {
 
 void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& b, const btTransform& tb, const btVector3& guess,
         btScalar reach, CoreSimplex& warm, CoreDistanceResult& out) {
-    // Everything in A's frame: B's points go through R and t.
-    const btMatrix3x3 rot = ta.getBasis().transposeTimes(tb.getBasis());
-    const btVector3 shift = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();
-    auto vertex = [&](int ia, int ib) {
-        Vertex p;
-        p.ia = ia;
-        p.ib = ib;
-        p.a = a.Point(ia);
-        p.b = rot * b.Point(ib) + shift;
-        p.w = p.a - p.b;
-        p.l = 0;
-        return p;
-    };
-    auto support = [&](const btVector3& dir) { return vertex(a.SupportIndex(-dir), b.SupportIndex(dir * rot)); };
+    // Everything in A's frame.
+    const PairFrame frame(a, ta, b, tb);
+    auto vertex = [&](int ia, int ib) { return frame.At(ia, ib); };
+    auto support = [&](const btVector3& dir) { return frame.Toward(-dir); };
+    out.enclosing.n = 0;
     auto done = [&](CoreDistanceResult::Kind kind, const Vertex* s, int n) {
         out.kind = kind;
         warm.n = uint8_t(kind == CoreDistanceResult::Overlap ? 0 : n);
@@ -231,7 +247,15 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
         for (int i = 0; i < n; ++i) before[i] = s[i];
         s[n++] = p;
         btVector3 next;
-        if (!Reduce(s, n, next)) return done(CoreDistanceResult::Overlap, s, 0);
+        if (!Reduce(s, n, next)) {
+            // The tetrahedron holds the origin: where a penetration query starts.
+            for (int i = 0; i < 4; ++i) {
+                out.enclosing.a[i] = uint16_t(s[i].ia);
+                out.enclosing.b[i] = uint16_t(s[i].ib);
+            }
+            out.enclosing.n = 4;
+            return done(CoreDistanceResult::Overlap, s, 0);
+        }
         btScalar nn = next.length2();
         if (nn < btScalar(1e-12)) return done(CoreDistanceResult::Overlap, s, 0);
         if (nn >= vv) {
@@ -258,6 +282,119 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
     out.pointA = ta(pa);
     out.pointB = ta(pb);
     done(CoreDistanceResult::Apart, s, n);
+}
+
+namespace {
+
+struct Face {
+    int v[3];
+    btVector3 n;  // unit, outwards
+    btScalar d;   // distance of its plane from the origin
+    bool live;
+};
+
+}  // namespace
+
+bool CorePenetration(const ConvexCore& a, const btTransform& ta, const ConvexCore& b, const btTransform& tb, const CoreSimplex& enclosing,
+        CorePenetrationResult& out) {
+    if (enclosing.n != 4) return false;
+    constexpr int kMaxVertices = 64, kMaxFaces = 128, kMaxHole = 48;
+    // Done when the support along the nearest face's normal lies within this of its plane (a
+    // tenth of a millimetre, as Bullet's float EPA).
+    constexpr btScalar kAccuracy = btScalar(1e-4);
+    // A face with a smaller cross product (twice its area) has no direction float can trust.
+    constexpr btScalar kSliver = btScalar(1e-9);
+    const PairFrame frame(a, ta, b, tb);
+    Vertex vs[kMaxVertices];
+    Face fs[kMaxFaces];
+    int nv = 0, nf = 0;
+    for (int i = 0; i < 4; ++i) vs[nv++] = frame.At(enclosing.a[i], enclosing.b[i]);
+    // Faces wound so their normals point away from the fourth vertex.
+    if ((vs[1].w - vs[0].w).cross(vs[2].w - vs[0].w).dot(vs[3].w - vs[0].w) > 0) std::swap(vs[1], vs[2]);
+
+    auto addFace = [&](int i, int j, int k) {
+        if (nf == kMaxFaces) {
+            int kept = 0;
+            for (int f = 0; f < nf; ++f)
+                if (fs[f].live) fs[kept++] = fs[f];
+            nf = kept;
+            if (nf == kMaxFaces) return false;
+        }
+        btVector3 n = (vs[j].w - vs[i].w).cross(vs[k].w - vs[i].w);
+        btScalar len = n.length();
+        if (!(len > kSliver)) return false;
+        n /= len;
+        btScalar d = n.dot(vs[i].w);
+        if (d < -kAccuracy) return false;  // the origin outside: float went astray
+        fs[nf++] = Face{{i, j, k}, n, btMax(d, btScalar(0)), true};
+        return true;
+    };
+    if (!addFace(0, 1, 2) || !addFace(0, 3, 1) || !addFace(0, 2, 3) || !addFace(1, 3, 2)) return false;
+
+    int best = -1;
+    for (;;) {
+        best = -1;
+        btScalar bestD = BT_LARGE_FLOAT;
+        for (int f = 0; f < nf; ++f)
+            if (fs[f].live && fs[f].d < bestD) {
+                bestD = fs[f].d;
+                best = f;
+            }
+        if (best < 0) return false;
+        const btVector3 n = fs[best].n;
+        Vertex p = frame.Toward(n);
+        bool known = false;
+        for (int i = 0; i < nv; ++i) known |= vs[i].ia == p.ia && vs[i].ib == p.ib;
+        if (known || n.dot(p.w) - bestD <= kAccuracy) break;
+        if (nv == kMaxVertices) return false;
+        const int ip = nv;
+        vs[nv++] = p;
+        // The faces p sees go; the edges only one of them has ring the hole, and each edge with
+        // p makes a new face.
+        int hole[kMaxHole][2];
+        int nh = 0;
+        for (int f = 0; f < nf; ++f) {
+            if (!fs[f].live || fs[f].n.dot(p.w - vs[fs[f].v[0]].w) <= 0) continue;
+            fs[f].live = false;
+            for (int e = 0; e < 3; ++e) {
+                int from = fs[f].v[e], to = fs[f].v[(e + 1) % 3];
+                int twin = -1;
+                for (int h = 0; h < nh; ++h)
+                    if (hole[h][0] == to && hole[h][1] == from) twin = h;
+                if (twin >= 0) {
+                    hole[twin][0] = hole[nh - 1][0];
+                    hole[twin][1] = hole[nh - 1][1];
+                    --nh;
+                } else {
+                    if (nh == kMaxHole) return false;
+                    hole[nh][0] = from;
+                    hole[nh][1] = to;
+                    ++nh;
+                }
+            }
+        }
+        if (nh < 3) return false;
+        for (int h = 0; h < nh; ++h)
+            if (!addFace(hole[h][0], hole[h][1], ip)) return false;
+    }
+
+    // The origin's projection on the nearest face, in the face's barycentric weights, gives the
+    // points of A and B.
+    const Face& f = fs[best];
+    const Vertex &p0 = vs[f.v[0]], &p1 = vs[f.v[1]], &p2 = vs[f.v[2]];
+    const btVector3 v = f.n * f.d;
+    btScalar l0 = f.n.dot((p1.w - v).cross(p2.w - v));
+    btScalar l1 = f.n.dot((p2.w - v).cross(p0.w - v));
+    btScalar l2 = f.n.dot((p0.w - v).cross(p1.w - v));
+    btScalar sum = l0 + l1 + l2;
+    if (!(sum > kSliver)) return false;
+    const btVector3 pa = (p0.a * l0 + p1.a * l1 + p2.a * l2) / sum;
+    const btVector3 pb = (p0.b * l0 + p1.b * l1 + p2.b * l2) / sum;
+    out.depth = f.d;
+    out.normal = ta.getBasis() * -f.n;
+    out.pointA = ta(pa);
+    out.pointB = ta(pb);
+    return true;
 }
 
 }  // namespace engine

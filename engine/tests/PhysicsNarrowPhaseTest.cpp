@@ -1,5 +1,5 @@
 // The engine's own narrow phase for hulls and boxes: the hull's support query, the core distance
-// (against Bullet's GJK on the same shapes), and contacts that put resting items where their
+// and penetration (against Bullet's GJK and EPA on the same shapes), and contacts that put resting items where their
 // points say.
 #include "engine/core/GameObject.h"
 #include "engine/physics/CoreDistance.h"
@@ -133,6 +133,55 @@ TEST(CoreDistanceTest, FindsTheLeastDistanceColdAndWarmStarted) {
         }
         EXPECT_GT(apart, 200);
         EXPECT_GT(overlapping, 50);
+    }
+}
+
+TEST(CorePenetrationTest, FindsTheLeastDepthOfOverlappingCores) {
+    const auto crate = Crate(btVector3(0.15f, 0.1f, 0.12f));
+    const auto gem = Gem(0.13f);
+    HullShape a(&crate[0].x(), int(crate.size()), sizeof(btVector3));
+    HullShape g(&gem[0].x(), int(gem.size()), sizeof(btVector3));
+    btBoxShape box(btVector3(0.5f, 0.1f, 0.5f));
+    struct Case {
+        const char* name;
+        const btConvexShape* a;
+        const btConvexShape* b;
+    } cases[] = {{"hull-hull", &a, &a}, {"hull-gem", &a, &g}, {"hull-box", &a, &box}, {"box-gem", &box, &g}};
+    std::mt19937 rng(13);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvexCore ca, cb;
+        ASSERT_TRUE(ConvexCore::From(c.a, ca));
+        ASSERT_TRUE(ConvexCore::From(c.b, cb));
+        int enclosed = 0, answered = 0, compared = 0;
+        for (int k = 0; k < 3000; ++k) {
+            btTransform ta = RandomPose(rng, 0.05f), tb = RandomPose(rng, 0.2f);
+            CoreSimplex warm;
+            CoreDistanceResult r;
+            CoreDistance(ca, ta, cb, tb, btVector3(1, 0, 0), 10, warm, r);
+            if (r.kind != CoreDistanceResult::Overlap || r.enclosing.n != 4) continue;
+            ++enclosed;
+            CorePenetrationResult p;
+            if (!CorePenetration(ca, ta, cb, tb, r.enclosing, p)) continue;
+            ++answered;
+            // The shapes overlap along the normal by just the depth, and the points lie that far
+            // apart along it.
+            EXPECT_NEAR(GapAlong(c.a, ta, c.b, tb, -p.normal), -p.depth, 2e-4f) << "pose " << k;
+            EXPECT_NEAR(p.normal.length(), 1, 1e-5f);
+            EXPECT_LT(((p.pointB - p.pointA) - p.normal * p.depth).length(), 2e-4f) << "pose " << k;
+            // No direction separates them with less: as deep as Bullet's EPA finds them, where
+            // Bullet's answer holds (along its own normal the shapes overlap by its depth; now
+            // and then, in a deep overlap, they overlap by much more, and its depth is no bound).
+            btGjkEpaSolver2::sResults ref;
+            ASSERT_TRUE(btGjkEpaSolver2::Penetration(c.a, ta, c.b, tb, btVector3(1, 0, 0), ref, false)) << "pose " << k;
+            const btVector3 refGap = ref.witnesses[1] - ref.witnesses[0];
+            if (btFabs(GapAlong(c.a, ta, c.b, tb, -refGap.normalized()) + refGap.length()) > 2e-4f) continue;
+            ++compared;
+            EXPECT_NEAR(p.depth, refGap.length(), 2e-4f) << "pose " << k;
+        }
+        EXPECT_GT(enclosed, 300);
+        EXPECT_GE(answered, enclosed * 99 / 100) << "only slivers and lost precision are left to Bullet";
+        EXPECT_GE(compared, answered * 95 / 100);
     }
 }
 
