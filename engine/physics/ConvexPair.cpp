@@ -28,8 +28,8 @@ constexpr size_t kFirstBlock = 256;  // slots
 class ConvexPair final : public btActivatingCollisionAlgorithm {
 public:
     ConvexPair(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
-            btConvexPenetrationDepthSolver* penetration)
-        : btActivatingCollisionAlgorithm(ci, a, b), m_penetration(penetration) {
+            ConvexPairCreateFunc& owner)
+        : btActivatingCollisionAlgorithm(ci, a, b), m_owner(&owner) {
         // How far a point of B can lie from B's origin: bounds how far B's points move when B
         // turns.
         btVector3 lo, hi;
@@ -55,7 +55,7 @@ public:
 
         // B's pose in A's frame, against the one when the pair was last measured.
         btVector3 relPos = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();
-        btQuaternion relRot = ta.getRotation().inverse() * tb.getRotation();
+        btQuaternion relRot = m_owner->RotationOf(*wa).inverse() * m_owner->RotationOf(*wb);
         btScalar moved2 = (relPos - m_relPos).length2();
         btScalar cosHalf = btFabs(relRot.dot(m_relRot));
 
@@ -133,7 +133,7 @@ public:
 
         UseManifold(wa, wb, out);
         btVoronoiSimplexSolver simplex;
-        btGjkPairDetector gjk(a, b, &simplex, m_penetration);
+        btGjkPairDetector gjk(a, b, &simplex, m_owner->penetration.get());
         // GJK's axis points from B to A; ours from A to B.
         if (m_hasAxis) gjk.setCachedSeparatingAxis(-m_axis);
         btGjkPairDetector::ClosestPointInput input;
@@ -196,7 +196,7 @@ private:
     bool m_measured = false;
 
     btPersistentManifold* m_manifold = nullptr;
-    btConvexPenetrationDepthSolver* m_penetration;
+    ConvexPairCreateFunc* m_owner;      // the world's, with its penetration solver and rotations
     btVector3 m_axis{0, 1, 0};          // separating direction, A towards B, when last measured
     CoreSimplex m_simplex;
 };
@@ -212,7 +212,7 @@ ConvexPairCreateFunc::~ConvexPairCreateFunc() {
 
 btCollisionAlgorithm* ConvexPairCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
         const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1) {
-    return new (Allocate()) ConvexPair(ci, body0, body1, penetration.get());
+    return new (Allocate()) ConvexPair(ci, body0, body1, *this);
 }
 
 char* ConvexPairCreateFunc::Allocate() {
@@ -233,6 +233,20 @@ char* ConvexPairCreateFunc::Allocate() {
         return p;
     }
     return b.base + kSlot * b.used++;
+}
+
+btQuaternion ConvexPairCreateFunc::RotationOf(const btCollisionObjectWrapper& w) {
+    const btCollisionObject* o = w.getCollisionObject();
+    const int i = o->getWorldArrayIndex();
+    // Only a body's own pose (not a compound's part), and only while nothing moves.
+    if (!m_inPass || i < 0 || &w.getWorldTransform() != &o->getWorldTransform()) return w.getWorldTransform().getRotation();
+    if (size_t(i) >= m_rotations.size()) m_rotations.resize(size_t(i) + 1 + size_t(i) / 2);
+    Rotation& r = m_rotations[size_t(i)];
+    if (r.pass != m_pass) {
+        r.q = o->getWorldTransform().getRotation();
+        r.pass = m_pass;
+    }
+    return r.q;
 }
 
 const ConvexPairCreateFunc::Block* ConvexPairCreateFunc::BlockOf(const void* p) const {

@@ -15,7 +15,10 @@
 //  - a pair apart gives its manifold back, so the islands and the solver do not walk it.
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 
+#include <LinearMath/btQuaternion.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,9 +37,27 @@ struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
     /// not made here.
     bool Free(void* p);
 
+    /// Brackets the dispatcher's pass over the pairs, during which no body moves: each body's
+    /// rotation, which all its pairs read, is then worked out once.
+    void BeginPass() {
+        ++m_pass;
+        m_inPass = true;
+    }
+    void EndPass() { m_inPass = false; }
+    /// The rotation of the pose a pair test sees.
+    btQuaternion RotationOf(const btCollisionObjectWrapper& w);
+
     std::unique_ptr<btConvexPenetrationDepthSolver> penetration;
 
 private:
+    struct Rotation {
+        btQuaternion q;
+        uint64_t pass = 0;  // the pass it was worked out in
+    };
+    std::vector<Rotation> m_rotations;  // by the body's index in the world
+    uint64_t m_pass = 0;
+    bool m_inPass = false;
+
     // Pair states lie side by side in blocks, in the order they were made, which is the order of
     // the broadphase's pairs: the narrow phase reads them as one stream. Only the newest block
     // hands out slots that were given back; an older one is freed when its last state goes.

@@ -31,8 +31,9 @@ constexpr float kMinMass = 1e-4f;
 enum class Kind { Static, Kinematic, Dynamic };
 
 // Dispatches the broadphase's pairs as Bullet does, and lets the near callback see where the pair
-// array lies while it runs through it. (Nothing removes pairs during the loop: the near callback
-// and the pair algorithms only measure, and the world adds or removes bodies between steps.)
+// array lies while it runs through it. (Nothing removes pairs or moves bodies during the loop: the
+// near callback and the pair algorithms only measure, and the world adds, removes and moves
+// bodies between steps.)
 // Convex pair states live in the pair algorithm's own blocks, and go back there.
 class PairDispatcher final : public btCollisionDispatcher {
 public:
@@ -44,7 +45,9 @@ public:
         int n = pairs->getNumOverlappingPairs();
         m_begin = n ? pairs->getOverlappingPairArrayPtr() : nullptr;
         m_end = m_begin ? m_begin + n : nullptr;
+        m_convex.BeginPass();
         btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+        m_convex.EndPass();
         m_begin = m_end = nullptr;
     }
     const btBroadphasePair* begin() const { return m_begin; }

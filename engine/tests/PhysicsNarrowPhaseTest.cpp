@@ -11,6 +11,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,4 +220,25 @@ TEST_F(RestingTest, ItemsRestWhereTheirPointsTouch) {
     EXPECT_NEAR(high->transform().position().y, 3 * half.y, 0.008f);
     EXPECT_TRUE(low->IsSleeping());
     EXPECT_TRUE(high->IsSleeping());
+}
+
+TEST_F(RestingTest, AnItemTurnedByHandIsMeasuredInItsNewPose) {
+    GameObject* floor = scene->CreateGameObject("floor");
+    floor->transform.localPosition = Vec3(0, -0.1f, 0);
+    floor->AddComponent<BoxCollider>()->size = Vec3(2, 0.2f, 2);
+    const Vec3 half(0.15f, 0.1f, 0.12f);
+    Rigidbody* crate = Crate("crate", Vec3(0, 0.1f, 0), half);
+    eng.StepSeconds(1, 0.02);
+    ASSERT_NEAR(crate->transform().position().y, half.y, 0.004f);
+    // Stood on its end where it lies: it now reaches 5 cm into the floor, and the next step's
+    // contacts must say so (not the ones it had lying flat, which a pair that has not moved
+    // keeps).
+    crate->transform().localRotation = QuatFromEuler(Vec3(0, 0, 90));
+    eng.StepSeconds(0.02, 0.02);
+    btDispatcher* d = scene->System<PhysicsWorld>().bulletWorld().getDispatcher();
+    float deepest = 0;
+    for (int i = 0; i < d->getNumManifolds(); ++i)
+        for (int j = 0; j < d->getManifoldByIndexInternal(i)->getNumContacts(); ++j)
+            deepest = std::min(deepest, float(d->getManifoldByIndexInternal(i)->getContactPoint(j).getDistance()));
+    EXPECT_NEAR(deepest, -(half.x - half.y), 0.005f);
 }
