@@ -235,17 +235,14 @@ char* ConvexPairCreateFunc::Allocate() {
     return b.base + kSlot * b.used++;
 }
 
-btQuaternion ConvexPairCreateFunc::RotationOf(const btCollisionObjectWrapper& w) {
+btQuaternion ConvexPairCreateFunc::WorkOutRotation(const btCollisionObjectWrapper& w) {
     const btCollisionObject* o = w.getCollisionObject();
     const int i = o->getWorldArrayIndex();
-    // Only a body's own pose (not a compound's part), and only while nothing moves.
     if (!m_inPass || i < 0 || &w.getWorldTransform() != &o->getWorldTransform()) return w.getWorldTransform().getRotation();
     if (size_t(i) >= m_rotations.size()) m_rotations.resize(size_t(i) + 1 + size_t(i) / 2);
     Rotation& r = m_rotations[size_t(i)];
-    if (r.pass != m_pass) {
-        r.q = o->getWorldTransform().getRotation();
-        r.pass = m_pass;
-    }
+    r.q = o->getWorldTransform().getRotation();
+    r.pass = m_pass;
     return r.q;
 }
 

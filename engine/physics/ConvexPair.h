@@ -14,6 +14,8 @@
 //    which follow the bodies, without being measured again;
 //  - a pair apart gives its manifold back, so the islands and the solver do not walk it.
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 
 #include <LinearMath/btQuaternion.h>
 
@@ -45,7 +47,14 @@ struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
     }
     void EndPass() { m_inPass = false; }
     /// The rotation of the pose a pair test sees.
-    btQuaternion RotationOf(const btCollisionObjectWrapper& w);
+    btQuaternion RotationOf(const btCollisionObjectWrapper& w) {
+        const btCollisionObject* o = w.getCollisionObject();
+        const size_t i = size_t(o->getWorldArrayIndex());
+        // Only a body's own pose (not a compound's part), and only while nothing moves.
+        if (m_inPass && i < m_rotations.size() && &w.getWorldTransform() == &o->getWorldTransform() && m_rotations[i].pass == m_pass)
+            return m_rotations[i].q;
+        return WorkOutRotation(w);
+    }
 
     std::unique_ptr<btConvexPenetrationDepthSolver> penetration;
 
@@ -54,6 +63,7 @@ private:
         btQuaternion q;
         uint64_t pass = 0;  // the pass it was worked out in
     };
+    btQuaternion WorkOutRotation(const btCollisionObjectWrapper& w);
     std::vector<Rotation> m_rotations;  // by the body's index in the world
     uint64_t m_pass = 0;
     bool m_inPass = false;
