@@ -245,36 +245,31 @@ void SyncAsleep(benchmark::State& state) {
 }
 BENCHMARK(SyncAsleep)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-/// The engine's step and bare Bullet's on two identical heaps, step for step in alternation, so
-/// that a busy machine slows both alike. Reported time: the engine's; counters: both and the ratio.
+/// The engine's step and bare Bullet's on the same heap, in turn step by step (the engine's
+/// objects keep up: its next step finds them where it left them and writes the poses the bare
+/// steps made), so that a busy machine slows both alike and both see the same heap at the same
+/// stage of settling. Reported time: the engine's; counters: both and the ratio.
 void EngineOverRaw(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool asleep = state.range(1) != 0;
-    std::unique_ptr<Heap> engineHeap, rawHeap;
+    std::unique_ptr<Heap> heap;
     int used = kSettleWindow;
     double engineSeconds = 0, rawSeconds = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        if (!engineHeap || (!asleep && used == kSettleWindow)) {
-            engineHeap.reset();
-            rawHeap.reset();
-            engineHeap = std::make_unique<Heap>(n);
-            rawHeap = std::make_unique<Heap>(n);
-            if (asleep) {
-                engineHeap->SettleFully();
-                rawHeap->SettleFully();
-            } else {
-                engineHeap->StepEngine(kSettleStart);
-                rawHeap->StepEngine(kSettleStart);
-            }
+        if (!heap || (!asleep && used >= kSettleWindow)) {
+            heap.reset();
+            heap = std::make_unique<Heap>(n);
+            if (asleep) heap->SettleFully();
+            else heap->StepEngine(kSettleStart);
             used = 0;
         }
         auto t0 = Clock::now();
-        engineHeap->world->Step(kStep);
+        heap->world->Step(kStep);
         auto t1 = Clock::now();
-        rawHeap->world->bulletWorld().stepSimulation(btScalar(kStep), 0, btScalar(kStep));
+        heap->world->bulletWorld().stepSimulation(btScalar(kStep), 0, btScalar(kStep));
         auto t2 = Clock::now();
-        ++used;
+        used += 2;
         double e = std::chrono::duration<double>(t1 - t0).count(), r = std::chrono::duration<double>(t2 - t1).count();
         engineSeconds += e;
         rawSeconds += r;
