@@ -565,9 +565,36 @@ void PhysicsWorld::RebuildDirty() {
         if (e->dirty) Rebuild(*e);
 }
 
+namespace {
+// The walks over the entries each step read, for each, the entry, its object's transform and its
+// Bullet body (and, to tell whether the shape or the body changed, its components). In a big scene
+// these lie all over memory and the walk would wait for each in turn, so each entry asks for those
+// of the entries a few places on. (Always inlined: GCC drops a call to a function that only
+// prefetches.)
+[[gnu::always_inline]] inline void PrefetchLines(const void* p, size_t bytes) {
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(static_cast<const char*>(p) + offset);
+}
+[[gnu::always_inline]] inline void PrefetchAhead(const std::vector<std::unique_ptr<PhysicsEntry>>& entries, size_t i, bool components) {
+    constexpr size_t kFar = 8, kNear = 4;
+    if (i + kFar < entries.size()) PrefetchLines(entries[i + kFar].get(), sizeof(PhysicsEntry));
+    if (i + kNear >= entries.size()) return;
+    const PhysicsEntry& e = *entries[i + kNear];
+    __builtin_prefetch(e.go);
+    PrefetchLines(&e.go->transform, sizeof(Transform));
+    if (e.rigid) PrefetchLines(e.rigid.get(), components ? 64 : 256);
+    if (components) {
+        if (e.body) PrefetchLines(e.body, sizeof(Rigidbody));
+        if (!e.colliders.empty()) PrefetchLines(e.colliders[0], 192);
+    }
+}
+}  // namespace
+
 void PhysicsWorld::SyncTransforms() {
     RebuildDirty();
-    for (size_t i = 0; i < m_entries.size(); ++i) SyncEntry(*m_entries[i]);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        PrefetchAhead(m_entries, i, true);
+        SyncEntry(*m_entries[i]);
+    }
 }
 
 void PhysicsWorld::SyncForQuery() {
@@ -586,8 +613,9 @@ void PhysicsWorld::SyncForQuery() {
 }
 
 void PhysicsWorld::WriteBack() {
-    for (auto& up : m_entries) {
-        PhysicsEntry& e = *up;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        PrefetchAhead(m_entries, i, false);
+        PhysicsEntry& e = *m_entries[i];
         if (e.kind != Kind::Dynamic || !e.inWorld) continue;
         bool active = e.rigid->isActive();
         // The step that puts a body to sleep still moved it: write that one too.
