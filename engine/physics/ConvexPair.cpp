@@ -72,12 +72,14 @@ public:
                 return;
             }
         }
+        const bool wasNear = m_measured && m_apartBy == 0;  // within reach when last measured
         Remember(relPos, relRot, 0);
 
         // The last separating direction (at first the line between the two origins) still
-        // leaving a gap wider than any kept contact: nothing to keep.
+        // leaving a gap wider than any kept contact: nothing to keep. (Not worth asking of a pair
+        // that was within reach: it nearly always still is, and GJK tells it apart as well.)
         btVector3 axis = m_hasAxis ? m_axis : tb.getOrigin() - ta.getOrigin();
-        if (axis.length2() > btScalar(1e-12)) {
+        if (!wasNear && axis.length2() > btScalar(1e-12)) {
             axis.normalize();
             btScalar gap = Gap(a, ta, b, tb, axis);
             if (gap > reach) {

@@ -5,8 +5,8 @@
 // for much less work, because most pairs change little from one step to the next:
 //  - a pair found apart is not looked at again until B can have moved, against A, as far as the
 //    gap that was left (its moves and turns since then bound that);
-//  - the separating direction found last is tried first: two support queries along it tell that
-//    a pair is still apart;
+//  - for a pair that was apart, the separating direction found last is tried first: two support
+//    queries along it tell that the pair is still apart;
 //  - GJK on the shapes' cores (engine hulls and boxes: see CoreDistance.h) starts from the simplex
 //    it ended on last time; EPA runs only when the cores overlap, and starts from the
 //    tetrahedron GJK ended on;
