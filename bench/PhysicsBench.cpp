@@ -119,6 +119,8 @@ struct Heap {
 
 constexpr int kSettleStart = 30;   // 0.6 s after the drop
 constexpr int kSettleWindow = 50;  // 1 s of steps per built heap
+// The early steps of a window cost more than the late ones, so settling runs time whole windows.
+constexpr int kSettleWindows = 10;
 
 template <bool Raw>
 void StepSettling(benchmark::State& state) {
@@ -183,8 +185,8 @@ void RawBulletStepSettling(benchmark::State& s) { StepSettling<true>(s); }
 void EngineStepAsleep(benchmark::State& s) { StepAsleep<false>(s); }
 void RawBulletStepAsleep(benchmark::State& s) { StepAsleep<true>(s); }
 
-BENCHMARK(EngineStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawBulletStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Iterations(kSettleWindows * kSettleWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawBulletStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Iterations(kSettleWindows * kSettleWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineStepAsleep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawBulletStepAsleep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -281,8 +283,15 @@ void EngineOverRaw(benchmark::State& state) {
     state.counters["raw_ms"] = rawSeconds / iters * 1e3;
     state.counters["ratio"] = rawSeconds > 0 ? engineSeconds / rawSeconds : 0;
 }
+// Settling: each iteration is one step of each, so a window is half as many iterations.
 BENCHMARK(EngineOverRaw)
-        ->ArgsProduct({{100, 300, 1000}, {0, 1}})
+        ->ArgsProduct({{100, 300, 1000}, {0}})
+        ->ArgNames({"items", "asleep"})
+        ->Iterations(kSettleWindows * kSettleWindow / 2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineOverRaw)
+        ->ArgsProduct({{100, 300, 1000}, {1}})
         ->ArgNames({"items", "asleep"})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
