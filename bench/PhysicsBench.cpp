@@ -2,8 +2,11 @@
 // world stepped through bare Bullet, and a pick ray into a 300-item heap.
 //
 // The heap: N convex-hull items (three kinds, 0.2 to 0.3 m across, 14 to 24 points) dropped in a
-// grid into an open box whose floor grows with N, so every heap is some six or seven items deep. "Settling" steps are
-// those from 0.6 s to 1.6 s after the drop, when the items pile up; the scene is rebuilt (outside
+// grid into an open box whose floor grows with N: N / 6.5 slots of 0.4 m square, so every heap is
+// 6.5 items deep, and the items are dropped from the same span of heights whatever N (the grid's
+// layers are 0.35 m apart for 6.5 items a slot). A deeper heap, or one dropped from higher, costs
+// more for each item while it settles, which would blur how the cost grows with N. "Settling"
+// steps are those from 0.6 s to 1.6 s after the drop, when the items pile up; the scene is rebuilt (outside
 // the timing) every 50 steps. The bare-Bullet runs step the very same btDiscreteDynamicsWorld the
 // engine built, through stepSimulation alone, so the difference is what the engine adds around it.
 #include "engine/app/Engine.h"
@@ -71,10 +74,12 @@ struct Heap {
         eng->scenes().Register("Bench", [](Scene&) {});
         eng->scenes().LoadSceneNow("Bench");
         scene = eng->scenes().active();
-        // A floor of cols x rows slots holds one layer; about 6.5 layers for every n.
-        const float spacing = 0.4f;
-        int cols = std::max(1, int(std::lround(std::sqrt(n / 6.5))));
-        int rows = std::max(1, int(std::lround(n / (6.5 * cols))));
+        // Items drop from a grid of cols x rows places, spread over the floor; item i drops from
+        // 0.35 m higher for every n / 6.5 items before it.
+        const float slots = float(n) / 6.5f, slotSize = 0.4f;
+        int cols = std::max(1, int(std::lround(std::sqrt(slots))));
+        int rows = std::max(1, int(std::lround(slots / float(cols))));
+        const float spacing = slotSize * std::sqrt(slots / float(cols * rows));
         width = float(cols) * spacing;
         depth = float(rows) * spacing;
         const float wall = 0.2f, height = 3.f;
@@ -90,8 +95,8 @@ struct Heap {
         box("wall-z", {0, height / 2, -depth / 2 - wall / 2}, {width, height, wall});
         const std::vector<Vec3> kinds[] = {Crate(Vec3(0.15f, 0.1f, 0.12f)), Gem(0.13f), Can(0.1f, 0.22f)};
         for (int i = 0; i < n; ++i) {
-            int layer = i / (cols * rows), slot = i % (cols * rows);
-            Vec3 pos((float(slot % cols) + 0.5f) * spacing - width / 2, 0.3f + float(layer) * 0.35f,
+            int slot = i % (cols * rows);
+            Vec3 pos((float(slot % cols) + 0.5f) * spacing - width / 2, 0.3f + float(i) / slots * 0.35f,
                     (float(slot / cols) + 0.5f) * spacing - depth / 2);
             GameObject* go = scene->CreateGameObject("item" + std::to_string(i));
             go->SetLayer(kItemLayer);
