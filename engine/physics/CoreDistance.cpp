@@ -345,8 +345,9 @@ bool CorePenetration(const ConvexCore& a, const btTransform& ta, const ConvexCor
         Vertex p = frame.Toward(n);
         bool known = false;
         for (int i = 0; i < nv; ++i) known |= vs[i].ia == p.ia && vs[i].ib == p.ib;
-        if (known || n.dot(p.w) - bestD <= kAccuracy) break;
-        if (nv == kMaxVertices) return false;
+        if (n.dot(p.w) - bestD <= kAccuracy) break;
+        // A vertex it has already, yet beyond the face: float has bent the polytope.
+        if (known || nv == kMaxVertices) return false;
         const int ip = nv;
         vs[nv++] = p;
         // The faces p sees go; the edges only one of them has ring the hole, and each edge with
