@@ -581,10 +581,12 @@ namespace {
     const PhysicsEntry& e = *entries[i + kNear];
     __builtin_prefetch(e.go);
     PrefetchLines(&e.go->transform, sizeof(Transform));
+    // The write-back reads the body's pose and activation state, which Bullet keeps in its first
+    // four lines; the sync reads the body only for an object moved by hand, and one line will do.
     if (e.rigid) PrefetchLines(e.rigid.get(), components ? 64 : 256);
     if (components) {
         if (e.body) PrefetchLines(e.body, sizeof(Rigidbody));
-        if (!e.colliders.empty()) PrefetchLines(e.colliders[0], 192);
+        if (!e.colliders.empty()) PrefetchLines(e.colliders[0], sizeof(Collider));
     }
 }
 }  // namespace
