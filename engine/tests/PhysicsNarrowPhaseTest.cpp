@@ -75,16 +75,26 @@ TEST(HullShapeTest, SupportIsTheStockHullsFirstFarthestPoint) {
     }
 }
 
+namespace {
+
+// The shapes the distance and penetration tests pair up: two hulls and a box.
+struct TestShapes {
+    std::vector<btVector3> cratePoints = Crate(btVector3(0.15f, 0.1f, 0.12f));
+    std::vector<btVector3> gemPoints = Gem(0.13f);
+    HullShape crate{&cratePoints[0].x(), int(cratePoints.size()), sizeof(btVector3)};
+    HullShape gem{&gemPoints[0].x(), int(gemPoints.size()), sizeof(btVector3)};
+    btBoxShape box{btVector3(0.5f, 0.1f, 0.5f)};
+};
+
+}  // namespace
+
 TEST(CoreDistanceTest, FindsTheLeastDistanceColdAndWarmStarted) {
-    const auto crate = Crate(btVector3(0.15f, 0.1f, 0.12f));
-    const auto gem = Gem(0.13f);
-    HullShape a(&crate[0].x(), int(crate.size()), sizeof(btVector3));
-    HullShape g(&gem[0].x(), int(gem.size()), sizeof(btVector3));
-    btBoxShape box(btVector3(0.5f, 0.1f, 0.5f));
+    TestShapes shapes;
+    const HullShape& a = shapes.crate;
     struct Case {
         const char* name;
         const btConvexShape* b;
-    } cases[] = {{"hull-hull", &a}, {"hull-gem", &g}, {"hull-box", &box}};
+    } cases[] = {{"hull-hull", &a}, {"hull-gem", &shapes.gem}, {"hull-box", &shapes.box}};
     std::mt19937 rng(11);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,16 +148,13 @@ TEST(CoreDistanceTest, FindsTheLeastDistanceColdAndWarmStarted) {
 }
 
 TEST(CorePenetrationTest, FindsTheLeastDepthOfOverlappingCores) {
-    const auto crate = Crate(btVector3(0.15f, 0.1f, 0.12f));
-    const auto gem = Gem(0.13f);
-    HullShape a(&crate[0].x(), int(crate.size()), sizeof(btVector3));
-    HullShape g(&gem[0].x(), int(gem.size()), sizeof(btVector3));
-    btBoxShape box(btVector3(0.5f, 0.1f, 0.5f));
+    TestShapes s;
     struct Case {
         const char* name;
         const btConvexShape* a;
         const btConvexShape* b;
-    } cases[] = {{"hull-hull", &a, &a}, {"hull-gem", &a, &g}, {"hull-box", &a, &box}, {"box-gem", &box, &g}};
+    } cases[] = {
+            {"hull-hull", &s.crate, &s.crate}, {"hull-gem", &s.crate, &s.gem}, {"hull-box", &s.crate, &s.box}, {"box-gem", &s.box, &s.gem}};
     std::mt19937 rng(13);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
