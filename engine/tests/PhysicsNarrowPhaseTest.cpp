@@ -208,16 +208,20 @@ struct RestingTest : enginetest::SceneFixture {
         go->AddComponent<MeshCollider>()->SetConvexPoints(pts);
         return go->AddComponent<Rigidbody>();
     }
+    /// A floor whose top is y = 0.
+    void Floor() {
+        GameObject* floor = scene->CreateGameObject("floor");
+        floor->transform.localPosition = Vec3(0, -0.1f, 0);
+        floor->AddComponent<BoxCollider>()->size = Vec3(2, 0.2f, 2);
+    }
 };
 
 }  // namespace
 
 TEST_F(RestingTest, ItemsRestWhereTheirPointsTouch) {
-    // A floor whose top is y = 0, a crate on it and a second crate on the first, both turned
-    // about the vertical so no edges line up.
-    GameObject* floor = scene->CreateGameObject("floor");
-    floor->transform.localPosition = Vec3(0, -0.1f, 0);
-    floor->AddComponent<BoxCollider>()->size = Vec3(2, 0.2f, 2);
+    // A crate on the floor and a second crate on the first, both turned about the vertical so no
+    // edges line up.
+    Floor();
     const Vec3 half(0.15f, 0.1f, 0.12f);
     Rigidbody* low = Crate("low", Vec3(0, 0.12f, 0), half);
     Rigidbody* high = Crate("high", Vec3(0.02f, 0.36f, 0.01f), half);
@@ -230,9 +234,7 @@ TEST_F(RestingTest, ItemsRestWhereTheirPointsTouch) {
 }
 
 TEST_F(RestingTest, AnItemTurnedByHandIsMeasuredInItsNewPose) {
-    GameObject* floor = scene->CreateGameObject("floor");
-    floor->transform.localPosition = Vec3(0, -0.1f, 0);
-    floor->AddComponent<BoxCollider>()->size = Vec3(2, 0.2f, 2);
+    Floor();
     const Vec3 half(0.15f, 0.1f, 0.12f);
     Rigidbody* crate = Crate("crate", Vec3(0, 0.1f, 0), half);
     eng.StepSeconds(1, 0.02);
