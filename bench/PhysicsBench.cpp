@@ -6,9 +6,10 @@
 // 6.5 items deep, and the items are dropped from the same span of heights whatever N (the grid's
 // layers are 0.35 m apart for 6.5 items a slot). A deeper heap, or one dropped from higher, costs
 // more for each item while it settles, which would blur how the cost grows with N. "Settling"
-// steps are those from 0.6 s to 1.6 s after the drop, when the items pile up; the scene is rebuilt (outside
-// the timing) every 50 steps. The bare-Bullet runs step the very same btDiscreteDynamicsWorld the
-// engine built, through stepSimulation alone, so the difference is what the engine adds around it.
+// steps are those from 0.6 s to 1.6 s after the drop, when the items pile up; the scene is rebuilt
+// (outside the timing) every 50 steps. The bare-Bullet runs step the very same
+// btDiscreteDynamicsWorld the engine built, through stepSimulation alone, so the difference is
+// what the engine adds around it.
 #include "engine/app/Engine.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/Screen.h"
@@ -190,8 +191,9 @@ void RawBulletStepSettling(benchmark::State& s) { StepSettling<true>(s); }
 void EngineStepAsleep(benchmark::State& s) { StepAsleep<false>(s); }
 void RawBulletStepAsleep(benchmark::State& s) { StepAsleep<true>(s); }
 
-BENCHMARK(EngineStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Iterations(kSettleWindows * kSettleWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawBulletStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Iterations(kSettleWindows * kSettleWindow)->Unit(benchmark::kMillisecond);
+constexpr int kSettleSteps = kSettleWindows * kSettleWindow;
+BENCHMARK(EngineStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Iterations(kSettleSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawBulletStepSettling)->Arg(100)->Arg(300)->Arg(1000)->Iterations(kSettleSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineStepAsleep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawBulletStepAsleep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -292,7 +294,7 @@ void EngineOverRaw(benchmark::State& state) {
 BENCHMARK(EngineOverRaw)
         ->ArgsProduct({{100, 300, 1000}, {0}})
         ->ArgNames({"items", "asleep"})
-        ->Iterations(kSettleWindows * kSettleWindow / 2)
+        ->Iterations(kSettleSteps / 2)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineOverRaw)
