@@ -1,5 +1,6 @@
 // Physics figures: a step of a heap of convex items settling in a box and once asleep, the same
-// world stepped through bare Bullet, and a pick ray into a 300-item heap.
+// world stepped through bare Bullet, the 1,000-item step against the 300-item one in turns, and a
+// pick ray into a 300-item heap.
 //
 // The heap: N convex-hull items (three kinds, 0.2 to 0.3 m across, 14 to 24 points) dropped in a
 // grid into an open box whose floor grows with N: N / 6.5 slots of 0.4 m square, so every heap is
@@ -302,5 +303,32 @@ BENCHMARK(EngineOverRaw)
         ->ArgNames({"items", "asleep"})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+
+/// How the settling step's cost grows from 300 to 1,000 items, the two heaps taking turns a
+/// window at a time, so that a busy spell of the machine slows both alike. Reported time: the
+/// 1,000-item step's; counters: both and the ratio.
+void SettlingScaling(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int sizes[2] = {300, 1000};
+    double seconds[2] = {0, 0};
+    int steps = 0;
+    for (auto _ : state) {
+        double window[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            Heap heap(sizes[k]);
+            heap.StepEngine(kSettleStart);
+            auto t0 = Clock::now();
+            heap.StepEngine(kSettleWindow);
+            window[k] = std::chrono::duration<double>(Clock::now() - t0).count();
+            seconds[k] += window[k];
+        }
+        steps += kSettleWindow;
+        state.SetIterationTime(window[1] / kSettleWindow);
+    }
+    state.counters["ms300"] = seconds[0] / steps * 1e3;
+    state.counters["ms1000"] = seconds[1] / steps * 1e3;
+    state.counters["ratio"] = seconds[0] > 0 ? seconds[1] / seconds[0] : 0;
+}
+BENCHMARK(SettlingScaling)->Iterations(2 * kSettleWindows)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
