@@ -194,8 +194,6 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
         btScalar reach, CoreSimplex& warm, CoreDistanceResult& out) {
     // Everything in A's frame.
     const PairFrame frame(a, ta, b, tb);
-    auto vertex = [&](int ia, int ib) { return frame.At(ia, ib); };
-    auto support = [&](const btVector3& dir) { return frame.Toward(-dir); };
     out.enclosing.n = 0;
     auto done = [&](CoreDistanceResult::Kind kind, const Vertex* s, int n) {
         out.kind = kind;
@@ -216,7 +214,7 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
     btVector3 v = guess.length2() > btScalar(1e-12) ? guess : btVector3(1, 0, 0);
     btScalar vv = BT_LARGE_FLOAT;
     if (warm.n > 0 && warm.n <= 4) {
-        for (int i = 0; i < warm.n; ++i) s[i] = vertex(warm.a[i], warm.b[i]);
+        for (int i = 0; i < warm.n; ++i) s[i] = frame.At(warm.a[i], warm.b[i]);
         n = warm.n;
         btVector3 start;
         if (Reduce(s, n, start) && start.length2() > btScalar(1e-12)) {
@@ -227,7 +225,7 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
         }
     }
     for (int iter = 0; iter < kMaxIterations; ++iter) {
-        Vertex p = support(v);
+        Vertex p = frame.Toward(-v);  // the vertex nearest the origin along v
         btScalar vw = v.dot(p.w);
         // Every point of A - B lies at least v.w / |v| from the origin.
         btScalar v2 = v.length2();

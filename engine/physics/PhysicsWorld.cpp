@@ -574,7 +574,7 @@ namespace {
 [[gnu::always_inline]] inline void PrefetchLines(const void* p, size_t bytes) {
     for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(static_cast<const char*>(p) + offset);
 }
-[[gnu::always_inline]] inline void PrefetchAhead(const std::vector<std::unique_ptr<PhysicsEntry>>& entries, size_t i, bool components) {
+[[gnu::always_inline]] inline void PrefetchEntriesAhead(const std::vector<std::unique_ptr<PhysicsEntry>>& entries, size_t i, bool components) {
     constexpr size_t kFar = 8, kNear = 4;
     if (i + kFar < entries.size()) PrefetchLines(entries[i + kFar].get(), sizeof(PhysicsEntry));
     if (i + kNear >= entries.size()) return;
@@ -594,7 +594,7 @@ namespace {
 void PhysicsWorld::SyncTransforms() {
     RebuildDirty();
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        PrefetchAhead(m_entries, i, true);
+        PrefetchEntriesAhead(m_entries, i, true);
         SyncEntry(*m_entries[i]);
     }
 }
@@ -616,7 +616,7 @@ void PhysicsWorld::SyncForQuery() {
 
 void PhysicsWorld::WriteBack() {
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        PrefetchAhead(m_entries, i, false);
+        PrefetchEntriesAhead(m_entries, i, false);
         PhysicsEntry& e = *m_entries[i];
         if (e.kind != Kind::Dynamic || !e.inWorld) continue;
         bool active = e.rigid->isActive();
