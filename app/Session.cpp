@@ -118,7 +118,12 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         std::string error;
         if (!engine::Trace::OpenFile(o.traceFile, &error)) return Fail(error);
     }
-    engine::Random::Seed(o.seed);
+    // Every launch of the window lays out a new heap unless a seed is asked for; headless runs
+    // stay repeatable.
+    const uint64_t seed = o.headless || o.seedGiven
+                              ? o.seed
+                              : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    engine::Random::Seed(seed);
 
     // A window for play and for pixels; headless runs without pixels need no display at all.
     std::shared_ptr<engine::Window> window;
@@ -357,7 +362,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         summary["spawned"] = spawned;
         summary["items"] = gc->prefabList().size();
     }
-    summary["seed"] = o.seed;
+    summary["seed"] = seed;
     summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
     if (o.profile && !frameMs.empty()) {
         std::vector<double> sorted = frameMs;

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     trayfulapp::SessionOptions play;
     app.add_option("--level", play.level, "Level index to open (default: the level select)")->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", play.dataDir, "Folder of the saved progress and settings");
+    app.add_option("--seed", play.seed, "Seed of the random source (default: from the clock)");
     app.add_option("--trace", play.traceFile, "Write the run's trace (JSON lines) to this file");
     app.add_option("--width", play.width, "Window width in pixels")->check(CLI::Range(200, 8192));
     app.add_option("--height", play.height, "Window height in pixels")->check(CLI::Range(200, 8192));
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trayful: %s\n", e.what());
         return 2;
     }
+    play.seedGiven = app.count("--seed") > 0;
+    run.seedGiven = runCmd->count("--seed") > 0;
     if (*runCmd) return trayfulapp::RunSession(run);
     if (*shotCmd) return trayfulapp::RunSession(shot);
     if (*checkCmd) return trayfulapp::RunLevelsCheck(check);

@@ -83,9 +83,14 @@ TEST_F(UndoTest, ItemInTheRightmostSlotFliesBackOverTheBox) {
 
         BoosterUndo undo;
         undo.Play();
-        EXPECT_TRUE(InPhysics(*star)) << "back under physics at once";
+        EXPECT_FALSE(InPhysics(*star)) << "out of reach of taps and physics while it flies back";
+        EXPECT_EQ(gc->StateOf(*star), TrayState::Returning);
         EXPECT_FALSE(gc->objectInPanel[2].isFree) << "the slot stays taken during the flight";
+        gc->SelectItem(*star);
+        EXPECT_EQ(gc->StateOf(*star), TrayState::Returning) << "a tap on its way back takes nothing";
         double took = UntilFree(2);
+        EXPECT_TRUE(InPhysics(*star)) << "back under physics once over the box";
+        EXPECT_EQ(gc->StateOf(*star), TrayState::Heap);
         EXPECT_NEAR(took, gc->timeToLeft, 1.5 / 60);
         // At the end of the flight: over the spawn area at height 3, upright, at the template's scale.
         engine::Vec3 p = star->transform().position();

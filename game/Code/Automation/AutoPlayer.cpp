@@ -4,12 +4,16 @@
 #include "Core/Presenter/SelectItemTest.h"
 #include "Scenes/ItemTemplates.h"
 
+#include "engine/app/Engine.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/Screen.h"
 #include "engine/input/InjectedInput.h"
 #include "engine/log/Trace.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RaycastHit.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 
 #include <map>
 
@@ -26,6 +30,9 @@ std::optional<engine::Vec2> AutoPlayer::VisiblePoint(const SelectItemTest& item)
     for (const engine::Vec3& p : probes) {
         engine::Vec3 s = cam->WorldToScreenPoint(p);
         if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x > engine::Screen::width() || s.y > engine::Screen::height()) continue;
+        // A point under the HUD belongs to the HUD's buttons, not to the item behind them.
+        if (engine::EventSystem* ui = engine::EventSystem::current(); ui && ui->IsPointerOverGameObject(engine::Vec2(s.x, s.y)))
+            continue;
         engine::RaycastHit hit;
         if (engine::Physics::Raycast(cam->ScreenPointToRay(s), hit, 100.f, 1u << kItemLayer) &&
             hit.gameObject == &item.gameObject())
@@ -74,9 +81,74 @@ SelectItemTest* AutoPlayer::Choose(GameplayController& gc) const {
     return best ? best->item : nullptr;
 }
 
+std::optional<engine::Vec2> AutoPlayer::StormTarget(GameplayController& gc) {
+    if (std::uniform_real_distribution<double>(0, 1)(m_random) < stormBoosterShare) {
+        static const char* const kBoosters[] = {"Fan", "Freeze", "Magnet", "Undo"};
+        const char* name = kBoosters[std::uniform_int_distribution<int>(0, 3)(m_random)];
+        engine::GameObject* go = gc.engine().Find(name);
+        auto* button = go ? go->GetComponent<engine::Button>() : nullptr;
+        auto* rect = go ? go->GetComponent<engine::RectTransform>() : nullptr;
+        if (button && rect && button->isActiveAndEnabled()) {
+            engine::Rect r = rect->WorldRect();
+            ++m_boosterTaps;
+            engine::Trace::Emit("storm_booster", {{"booster", name}});
+            return engine::Vec2(r.x + r.width / 2, r.y + r.height / 2);
+        }
+    }
+    // A player goes for kinds already in the tray, then objective kinds, then anything.
+    std::map<int32_t, int> inTray;
+    for (auto& slot : gc.objectInPanel)
+        if (SelectItemTest* it = slot.selectedItem.Get()) ++inTray[it->id];
+    std::vector<std::pair<engine::Vec2, int>> candidates;
+    int total = 0;
+    for (auto& ref : gc._levelObjects) {
+        SelectItemTest* item = ref.Get();
+        if (!item || gc.StateOf(*item) != TrayState::Heap) continue;
+        auto at = VisiblePoint(*item);
+        if (!at) continue;
+        bool goal = item->objectData && gc.objectives().Contains(item->objectData->dataName);
+        int weight = 1 + (goal ? 2 : 0) + (inTray.count(item->id) ? 3 : 0);
+        candidates.emplace_back(*at, weight);
+        total += weight;
+    }
+    if (candidates.empty()) return std::nullopt;
+    int pick = std::uniform_int_distribution<int>(0, total - 1)(m_random);
+    for (auto& [at, weight] : candidates)
+        if ((pick -= weight) < 0) return at;
+    return candidates.back().first;
+}
+
 void AutoPlayer::Tick() {
     GameplayController* gc = GameplayController::Instance();
-    if (!gc || gc->levelEnded() || !gc->timerIsRunning()) {
+    if (m_storm && gc && gc->currentLevel && !gc->levelEnded()) {
+        switch (m_phase) {
+            case Phase::Idle: {
+                if (m_wait > 0) {
+                    --m_wait;
+                    return;
+                }
+                auto at = StormTarget(*gc);
+                if (!at) return;
+                m_at = *at;
+                m_input.SetPointer(m_at);
+                m_phase = Phase::Hover;
+                return;
+            }
+            case Phase::Hover:
+                m_input.PointerDown(m_at);
+                m_phase = Phase::Press;
+                return;
+            case Phase::Press:
+                m_input.PointerUp(m_at);
+                ++m_taps;
+                engine::Trace::Emit("tap", {{"x", m_at.x}, {"y", m_at.y}, {"by", "storm"}});
+                m_phase = Phase::Idle;
+                m_wait = std::uniform_int_distribution<int>(stormMinFrames, stormMaxFrames)(m_random) - 1;
+                return;
+            case Phase::Release: m_phase = Phase::Idle; return;
+        }
+    }
+    if (m_storm || !gc || gc->levelEnded() || !gc->timerIsRunning()) {
         if (m_phase == Phase::Release || m_phase == Phase::Press) {
             m_input.PointerUp(m_at);
             m_phase = Phase::Idle;

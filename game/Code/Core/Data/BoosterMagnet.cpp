@@ -3,8 +3,6 @@
 #include "Core/Presenter/GameplayController.h"
 
 #include "engine/log/Trace.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,15 +11,9 @@ namespace trayful {
 
 namespace {
 
-// Items in the tray, flying to it, on their way back from it, or picked while the tray was full
-// are out of the heap: selecting them again would count them twice.
+// Only items in the heap can be pulled: the tray's own, flying, returning and matched ones are out.
 bool InHeap(const GameplayController& gc, const SelectItemTest& item) {
-    const engine::GameObject& go = item.gameObject();
-    if (!go.activeInHierarchy()) return false;
-    if (gc.GetObjectIndex(item) != -1) return false;
-    if (auto* collider = go.GetComponent<engine::Collider>(); collider && !collider->enabled()) return false;
-    if (auto* body = go.GetComponent<engine::Rigidbody>(); body && body->isKinematic) return false;
-    return true;
+    return item.gameObject().activeInHierarchy() && gc.StateOf(item) == TrayState::Heap;
 }
 
 }  // namespace

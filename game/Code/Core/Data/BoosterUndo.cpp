@@ -18,31 +18,30 @@ void TraceNothing(const char* why) {
     engine::Trace::Emit("booster", {{"booster", "Undo"}, {"returned", false}, {"reason", why}});
 }
 
-// Runs when the return flight ends.
+// Runs when the return flight ends: the item leaves the tray and is handed back to physics.
 void FinishReturn(engine::Ref<GameplayController> controller, engine::Ref<SelectItemTest> returning, engine::Vec3 target) {
     GameplayController* gc = controller.Get();
     SelectItemTest* item = returning.Get();
     if (!gc || !item) return;
     engine::GameObject& go = item->gameObject();
-    // A match that gathered the item on its way back has used it up and frees its slot itself.
-    if (gc->IsItemMoving(*item) || !go.activeInHierarchy()) {
-        engine::Trace::Emit("booster", {{"booster", "Undo"}, {"item", go.name}, {"returned", false}, {"reason", "matched on its way back"}});
-        return;
-    }
     gc->UpdateObjectInPanel(*item, true);
     if (item->objectData) gc->UpdateObjectives(item->objectData->dataName, true);
     // A tray move made during the flight (room for a newly picked item) may have carried the item
-    // to another slot: free the slot that holds it now.
+    // to another slot: free the slot that holds it now, and close the gap it leaves.
     const int slot = gc->GetObjectIndex(*item);
     if (slot >= 0) {
         gc->objectInPanel[static_cast<size_t>(slot)].isFree = true;
         gc->objectInPanel[static_cast<size_t>(slot)].selectedItem = nullptr;
+        gc->CloseGaps();
     }
-    // Such a move may also still be pulling the item toward the tray; physics alone moves it from
-    // here, starting at rest over the box.
+    gc->SetReturning(*item, false);
+    // Pickable and under physics only now that it is back over the box: a tap on its way back
+    // would have put it in two slots at once.
     item->engine().tweens().KillTweensOf(go);
     go.transform.SetPosition(target);
+    if (auto* collider = go.GetComponent<engine::Collider>()) collider->SetEnabled(true);
     if (auto* body = go.GetComponent<engine::Rigidbody>()) {
+        body->isKinematic = false;
         body->SetVelocity(engine::Vec3(0));
         body->SetAngularVelocity(engine::Vec3(0));
     }
@@ -67,17 +66,13 @@ void BoosterUndo::Play() {
     if (!item) return TraceNothing("empty slot");
     // The rightmost item must have landed: its landing and any match it starts are still to come.
     if (gc->IsItemMoving(*item)) return TraceNothing("item still moving");
+    if (gc->StateOf(*item) == TrayState::Returning) return TraceNothing("item already returning");
     engine::GameObject& go = item->gameObject();
-    auto* collider = go.GetComponent<engine::Collider>();
-    auto* body = go.GetComponent<engine::Rigidbody>();
-    // Tray items are out of physics; one already handed back is on its way to the box.
-    if ((collider && collider->enabled()) || (body && !body->isKinematic)) return TraceNothing("item already returning");
     engine::GameObject* spawn = gc->spawnpoint.Get();
     auto* area = spawn ? spawn->GetComponent<engine::Collider>() : nullptr;
     if (!area) return TraceNothing("no spawn area");
 
-    if (collider) collider->SetEnabled(true);
-    if (body) body->isKinematic = false;
+    gc->SetReturning(*item, true);
     // The spawn area's collider is switched off after spawning; its bounds still say where it is.
     const engine::Bounds b = area->bounds();
     const float x = engine::Random::Range(b.center.x - b.extents.x, b.center.x + b.extents.x);

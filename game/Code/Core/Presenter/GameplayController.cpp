@@ -18,6 +18,7 @@
 #include "engine/ui/Popup.h"
 #include "engine/ui/UIManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -129,7 +130,11 @@ void GameplayController::GetObjectsToSpawn() {
     if (!currentLevel) return;
     for (const Items& entry : currentLevel->items) {
         switch (entry.selectionType) {
-            case ObjectSelectionType::DEFINED: GetDefinedObjects(entry); break;
+            case ObjectSelectionType::DEFINED:
+                GetDefinedObjects(entry);
+                // A kind the level names outright is taken: no random pick may draw it again.
+                if (int32_t index = CatalogueIndex(entry.objectData.Get()); index >= 0) used.insert(index);
+                break;
             case ObjectSelectionType::RANDOM_BY_COLLECTION: GetRandomObjectsByTag(entry, used); break;
             case ObjectSelectionType::RANDOM: GetRandomObjects(entry, used); break;
             default:
@@ -216,11 +221,14 @@ void GameplayController::PickFromPool(const Items& entry, const std::vector<Obje
     }
 }
 
+/// The grey placeholder kind: a level may name it, but no random pick draws it.
+static bool IsPlaceholder(const ObjectData* kind) { return kind->dataName == "Default"; }
+
 void GameplayController::GetRandomObjects(const Items& entry, std::set<int32_t>& used) {
     std::vector<ObjectData*> pool;
     if (objectList)
-        for (auto& ref : objectList->Items) pool.push_back(ref.Get());
-    std::erase(pool, nullptr);
+        for (auto& ref : objectList->Items)
+            if (ObjectData* kind = ref.Get(); kind && !IsPlaceholder(kind)) pool.push_back(kind);
     PickFromPool(entry, pool, used);
 }
 
@@ -229,7 +237,7 @@ void GameplayController::GetRandomObjectsByTag(const Items& entry, std::set<int3
     if (objectList) {
         for (auto& ref : objectList->Items) {
             ObjectData* kind = ref.Get();
-            if (!kind) continue;
+            if (!kind || IsPlaceholder(kind)) continue;
             for (auto& tagRef : entry.tags)
                 if (kind->HasTag(tagRef.Get())) pool.push_back(kind);
         }
@@ -273,16 +281,48 @@ void GameplayController::SpawnObjects() {
 }
 
 std::string GameplayController::GetRandomObjective() {
+    // Completed objectives leave _objectives (their widgets stay): draw among the open ones.
     if (_objectives.empty()) return "";
     int index = engine::Random::Range(0, static_cast<int>(_objectives.size()));
-    if (index < 0 || static_cast<size_t>(index) >= _objectivesList.size()) return "";
-    TemplateObjective* w = _objectivesList[static_cast<size_t>(index)].Get();
-    return w ? w->dataName : "";
+    for (auto& [name, remaining] : _objectives)
+        if (index-- == 0) return name;
+    return "";
 }
 
 // ---- tray -------------------------------------------------------------------------------------
+//
+// Every item that leaves the heap has a TrayEntry saying where it is (flying, resting, gathering,
+// returning, gathered). Slots say which item holds them; the entry says how it moves. A match
+// takes only landed items and finds their slots through the items themselves, so landings,
+// shifts and packing during a match can never make it remove another item.
+
+GameplayController::TrayEntry* GameplayController::EntryOf(const SelectItemTest& item) {
+    auto it = _tray.find(item.InstanceId());
+    return it == _tray.end() ? nullptr : &it->second;
+}
+
+TrayState GameplayController::StateOf(const SelectItemTest& item) const {
+    auto it = _tray.find(item.InstanceId());
+    return it == _tray.end() ? TrayState::Heap : it->second.state;
+}
+
+void GameplayController::SetReturning(SelectItemTest& item, bool returning) {
+    if (returning) {
+        TrayEntry& e = _tray[item.InstanceId()];
+        e.state = TrayState::Returning;
+        e.motion.Kill();
+    } else {
+        _tray.erase(item.InstanceId());
+    }
+}
 
 void GameplayController::SelectItem(SelectItemTest& item) {
+    if (_levelEnded || !item.gameObject().activeInHierarchy() || StateOf(item) != TrayState::Heap) return;
+    if (GetEmptySlotIndex() == -1) {
+        // Nowhere to go: the item stays in the heap, free to be picked later.
+        engine::Trace::Emit("pick_refused", {{"item", KindName(item.gameObject())}, {"reason", "tray full"}});
+        return;
+    }
     if (auto* col = item.gameObject().GetComponent<engine::Collider>()) col->SetEnabled(false);
     if (auto* body = item.gameObject().GetComponent<engine::Rigidbody>()) body->isKinematic = true;
     UpdateObjectInPanel(item, false);
@@ -318,63 +358,97 @@ int GameplayController::GetNextSlotIndexToId(int32_t id) const {
     return GetEmptySlotIndex();
 }
 
+Vec3 GameplayController::RestPosition(const SelectItemTest& item, size_t slot) const {
+    Vec3 offset = item.objectData ? item.objectData->position.ToVec3() : Vec3(0);
+    return objectInPanel[slot].gameObject->transform.position() + offset;
+}
+
+void GameplayController::FlyTo(SelectItemTest& item, size_t slot) {
+    TrayEntry& e = _tray[item.InstanceId()];
+    e.motion.Kill();
+    e.arrived = false;
+    const uint32_t flight = ++e.flight;
+    ObjectData* kind = item.objectData;
+    Vec3 rot = kind ? kind->rotation.ToVec3() : Vec3(0);
+    Vec3 scale = kind ? kind->scale.ToVec3() : Vec3(1);
+    auto& tw = engine().tweens();
+    auto seq = tw.Sequence();
+    Ref<GameplayController> self(this);
+    seq.Append(tw.Move(item.gameObject(), RestPosition(item, slot), timeToLeft))
+        .Join(tw.Rotate(item.gameObject(), Vec3(rot.x, rot.y, rot.z + 180), timeToLeft))
+        .Join(tw.LocalScale(item.gameObject(), scale, timeToLeft))
+        .OnComplete([self, id = item.InstanceId(), flight] {
+            if (!self) return;
+            auto it = self->_tray.find(id);
+            if (it != self->_tray.end() && it->second.flight == flight) it->second.arrived = true;
+        });
+    e.motion = seq.handle();
+}
+
+void GameplayController::PlaceInSlot(size_t slot, SelectItemTest& item) {
+    objectInPanel[slot].selectedItem = &item;
+    objectInPanel[slot].isFree = false;
+    TrayEntry* e = EntryOf(item);
+    TrayState state = e ? e->state : TrayState::Resting;
+    if (state == TrayState::Flying) {
+        FlyTo(item, slot);
+    } else if (state == TrayState::Resting || state == TrayState::Heap) {
+        if (e) e->motion.Kill();
+        auto h = engine().tweens().Move(item.gameObject(), RestPosition(item, slot), timeToLeft);
+        if (e) e->motion = h;
+    }
+}
+
 engine::Task<> GameplayController::MoveObject(Ref<SelectItemTest> selectedObject) {
     Ref<GameplayController> self(this);
     SelectItemTest& item = *selectedObject;
-    int target = GetNextSlotIndexToId(item.id);
-    int free = GetEmptySlotIndex();
+    const int slots = static_cast<int>(objectInPanel.size());
+    const int free = GetEmptySlotIndex();
     if (free == -1) {
-        // Nowhere to go: hand the item back to the heap instead of leaving it frozen and counted.
+        // SelectItem checks for room; should a slot still be missing, the item goes back.
         if (auto* col = item.gameObject().GetComponent<engine::Collider>()) col->SetEnabled(true);
         if (auto* body = item.gameObject().GetComponent<engine::Rigidbody>()) body->isKinematic = false;
         UpdateObjectInPanel(item, true);
         co_return;
     }
-    // Between a match's removal and the packing, the kind's last slot can be the tray's last one
-    // while slots to its left are free: take the first free slot then.
-    if (target >= static_cast<int>(objectInPanel.size())) target = free;
-    if (target != free) {
-        for (int i = static_cast<int>(objectInPanel.size()) - 1; i >= target; --i) {
-            ObjectInPanel& slot = objectInPanel[static_cast<size_t>(i)];
-            if (slot.isFree || i + 1 >= static_cast<int>(objectInPanel.size())) continue;
-            SelectItemTest* shifted = slot.selectedItem.Get();
-            if (!shifted) continue;
-            Vec3 p = shifted->transform().position();
-            Vec3 to(objectInPanel[static_cast<size_t>(i + 1)].gameObject->transform.position().x, p.y, p.z);
-            engine().tweens().Move(shifted->gameObject(), to, timeToLeft);
-            objectInPanel[static_cast<size_t>(i + 1)].selectedItem = shifted;
-            objectInPanel[static_cast<size_t>(i + 1)].isFree = false;
-        }
-    }
+    // The item goes just right of the last item of its kind; the items from there up to the next
+    // free slot shift one slot right. Between a match's removal and the packing the kind's last
+    // slot can be the tray's last one, or have no free slot after it: take the first free slot.
+    int target = GetNextSlotIndexToId(item.id);
+    int room = -1;
+    for (int i = std::max(target, 0); i < slots && room == -1; ++i)
+        if (objectInPanel[static_cast<size_t>(i)].isFree) room = i;
+    if (room == -1) target = room = free;
+    for (int i = room; i > target; --i)
+        if (SelectItemTest* shifted = objectInPanel[static_cast<size_t>(i - 1)].selectedItem.Get())
+            PlaceInSlot(static_cast<size_t>(i), *shifted);
     SendGameplaySignal("MMFSelection");
-    // Shared with the completion: the flight's frame may end before the sequence does.
-    auto arrived = std::make_shared<bool>(false);
-    ObjectData* kind = item.objectData;
-    Vec3 offset = kind ? kind->position.ToVec3() : Vec3(0);
-    Vec3 rot = kind ? kind->rotation.ToVec3() : Vec3(0);
-    Vec3 scale = kind ? kind->scale.ToVec3() : Vec3(1);
-    ObjectInPanel& slot = objectInPanel[static_cast<size_t>(target)];
-    Vec3 anchor = slot.gameObject->transform.position();
-    auto& tw = engine().tweens();
-    auto seq = tw.Sequence();
-    seq.Append(tw.Move(item.gameObject(), anchor + offset, timeToLeft))
-        .Join(tw.Rotate(item.gameObject(), Vec3(rot.x, rot.y, rot.z + 180), timeToLeft))
-        .Join(tw.LocalScale(item.gameObject(), scale, timeToLeft))
-        .OnComplete([arrived] { *arrived = true; });
-    slot.selectedItem = &item;
-    slot.isFree = false;
+    _tray[item.InstanceId()].state = TrayState::Flying;
+    objectInPanel[static_cast<size_t>(target)].selectedItem = &item;
+    objectInPanel[static_cast<size_t>(target)].isFree = false;
+    FlyTo(item, static_cast<size_t>(target));
     ++_flights;
-    const uint64_t movingId = item.InstanceId();
-    _movingItems.insert(movingId);
-    while (!*arrived) {
+    const uint64_t id = item.InstanceId();
+    for (;;) {
         co_await engine::NextFrame();
         if (!self) co_return;
-        if (!selectedObject || !seq.handle().IsActive()) break;  // the flight was cut short
+        if (!selectedObject) {
+            --_flights;
+            _tray.erase(id);
+            co_return;
+        }
+        TrayEntry& e = _tray[id];
+        if (e.arrived) break;
+        if (!e.motion.IsActive()) {
+            // The flight was cut short from outside: the item is where its slot is all the same.
+            int slot = GetObjectIndex(item);
+            if (slot >= 0) item.transform().SetPosition(RestPosition(item, static_cast<size_t>(slot)));
+            break;
+        }
     }
     --_flights;
-    _movingItems.erase(_movingItems.find(movingId));
-    if (!selectedObject) co_return;
-    engine::Trace::Emit("landed", {{"item", KindName(item.gameObject())}, {"slot", target}});
+    _tray[id].state = TrayState::Resting;
+    engine::Trace::Emit("landed", {{"item", KindName(item.gameObject())}, {"slot", GetObjectIndex(item)}});
     UpdateObjectives(KindName(item.gameObject()), false);
     engine::Detach(CheckMatches());
 }
@@ -383,20 +457,20 @@ void GameplayController::MoveObjectToLeft(SelectItemTest& selectedObject) {
     int from = GetObjectIndex(selectedObject);
     int to = GetEmptySlotIndex();
     if (to == -1 || from < to) return;
-    objectInPanel[static_cast<size_t>(to)].selectedItem = &selectedObject;
-    objectInPanel[static_cast<size_t>(to)].isFree = false;
     objectInPanel[static_cast<size_t>(from)].selectedItem = nullptr;
     objectInPanel[static_cast<size_t>(from)].isFree = true;
-    Vec3 p = selectedObject.transform().position();
-    Vec3 dest(objectInPanel[static_cast<size_t>(to)].gameObject->transform.position().x, p.y, p.z);
-    engine().tweens().Move(selectedObject.gameObject(), dest, timeToLeft);
+    PlaceInSlot(static_cast<size_t>(to), selectedObject);
 }
 
-void GameplayController::MoveAllObjectsToLeft() {
+void GameplayController::CloseGaps() {
     for (size_t i = 0; i < objectInPanel.size(); ++i) {
         SelectItemTest* item = objectInPanel[i].selectedItem.Get();
         if (item && !objectInPanel[i].isFree) MoveObjectToLeft(*item);
     }
+}
+
+void GameplayController::MoveAllObjectsToLeft() {
+    CloseGaps();
     SendGameplaySignal("MMFMatch");
 }
 
@@ -405,17 +479,25 @@ void GameplayController::MoveItemToPosition(size_t slotIndex, Vec3 position, flo
     SelectItemTest* item = objectInPanel[slotIndex].selectedItem.Get();
     if (!item) return;
     Vec3 p = item->transform().position();
-    Ref<GameplayController> self(this);
+    TrayEntry* e = EntryOf(*item);
+    if (e) e->motion.Kill();
     auto h = engine().tweens().Move(item->gameObject(), Vec3(position.x, p.y, p.z), time).SetEase(engine::Ease::OutQuint);
-    if (disableItem) {
-        _movingItems.insert(item->InstanceId());
-        h.OnComplete([self, slotIndex, callback, id = item->InstanceId()] {
-            if (!self) return;
-            self->_movingItems.erase(self->_movingItems.find(id));
-            self->DisableItem(slotIndex);
-            if (callback) callback();
-        });
-    }
+    if (e) e->motion = h;
+    if (!disableItem) return;
+    Ref<GameplayController> self(this);
+    Ref<SelectItemTest> gathered(item);
+    h.OnComplete([self, gathered, callback] {
+        if (!self) return;
+        // The item may have changed slot while it moved (a shift or packing): free the one it
+        // holds now.
+        if (SelectItemTest* it = gathered.Get()) {
+            int slot = self->GetObjectIndex(*it);
+            if (slot >= 0) self->DisableItem(static_cast<size_t>(slot));
+            else it->gameObject().SetActive(false);
+            self->_tray[it->InstanceId()].state = TrayState::Gathered;
+        }
+        if (callback) callback();
+    });
 }
 
 void GameplayController::DisableItem(size_t slotIndex) {
@@ -427,65 +509,84 @@ void GameplayController::DisableItem(size_t slotIndex) {
 
 // ---- matching, objectives, timer --------------------------------------------------------------
 
+int GameplayController::LandedCount(int32_t id) const {
+    int n = 0;
+    for (const ObjectInPanel& slot : objectInPanel)
+        if (SelectItemTest* item = slot.selectedItem.Get(); item && item->id == id && StateOf(*item) == TrayState::Resting) ++n;
+    return n;
+}
+
 engine::Task<> GameplayController::CheckMatches() {
     Ref<GameplayController> self(this);
+    // A kind gathers once three of its items have landed; items still flying join a later match.
     int32_t kind = -1;
     for (auto& [id, count] : matchDictionary)
-        if (count > 2) {
+        if (count > 2 && LandedCount(id) > 2) {
             kind = id;
             break;
         }
     if (kind == -1) {
-        if (GetEmptySlotIndex() == -1) GameOver();
+        // The tray is lost only when nothing still under way can free a slot or make a match.
+        bool returning = std::any_of(objectInPanel.begin(), objectInPanel.end(), [this](const ObjectInPanel& slot) {
+            return slot.selectedItem && StateOf(*slot.selectedItem) == TrayState::Returning;
+        });
+        if (GetEmptySlotIndex() == -1 && _flights == 0 && _matchesRunning == 0 && !returning) GameOver(LoseReason::TrayFull);
         co_return;
     }
     std::vector<size_t> matchList;
     for (size_t i = 0; i < objectInPanel.size(); ++i) {
         SelectItemTest* item = objectInPanel[i].selectedItem.Get();
-        if (item && item->id == kind) matchList.push_back(i);
+        if (item && item->id == kind && StateOf(*item) == TrayState::Resting) matchList.push_back(i);
     }
-    if (matchList.size() < 2) co_return;
+    std::vector<Ref<SelectItemTest>> gathered;
+    for (size_t slot : matchList) {
+        SelectItemTest& item = *objectInPanel[slot].selectedItem;
+        _tray[item.InstanceId()].state = TrayState::Gathering;
+        gathered.emplace_back(&item);
+    }
+    if (int32_t* count = matchDictionary.Find(kind)) *count -= static_cast<int32_t>(matchList.size());
     auto counter = std::make_shared<int>(0);
-    std::string kindName = KindName(objectInPanel[matchList[0]].selectedItem->gameObject());
-    Vec3 gather = objectInPanel[matchList[1]].selectedItem->transform().position();
+    std::string kindName = KindName(gathered[0]->gameObject());
+    Vec3 gather = gathered[1]->transform().position();
     if (spawnParticlesPosition) spawnParticlesPosition->transform.SetPosition(gather);
     ++_matches;
-    engine::Trace::Emit("match", {{"item", kindName}, {"count", matchList.size()}});
-    int moving = 0;
-    for (size_t slot : matchList) {
-        if (!objectInPanel[slot].selectedItem) continue;
-        ++moving;
-        MoveItemToPosition(slot, gather, timeWhenMatch, true, [counter] { ++*counter; });
-    }
     ++_matchesRunning;
-    // Slots emptied by an earlier gathering of the same items never complete here: count only
-    // the moves that started.
-    while (*counter < moving) {
+    engine::Trace::Emit("match", {{"item", kindName}, {"count", matchList.size()}});
+    for (size_t slot : matchList) MoveItemToPosition(slot, gather, timeWhenMatch, true, [counter] { ++*counter; });
+    while (*counter < static_cast<int>(matchList.size())) {
         co_await engine::NextFrame();
         if (!self) co_return;
+        // An item destroyed on the way never completes its move.
+        if (std::none_of(gathered.begin(), gathered.end(), [](const Ref<SelectItemTest>& r) { return static_cast<bool>(r); }))
+            break;
     }
     --_matchesRunning;
     MoveAllObjectsToLeft();
     OrderedMap<int32_t, int32_t> rebuilt;
     for (auto& slot : objectInPanel)
-        if (SelectItemTest* item = slot.selectedItem.Get()) rebuilt[item->id] += 1;
+        if (SelectItemTest* item = slot.selectedItem.Get(); item && StateOf(*item) != TrayState::Gathering) rebuilt[item->id] += 1;
     matchDictionary = rebuilt;
     if (int32_t* remaining = _objectives.Find(kindName); remaining && *remaining <= 0) {
         _objectives.Remove(kindName);
         engine::Trace::Emit("objective_completed", {{"item", kindName}});
-        if (_objectives.empty()) co_await GameWin();
+        if (_objectives.empty()) {
+            co_await GameWin();
+            co_return;
+        }
     }
+    // Another kind may have reached three while this one gathered, or the tray may have filled.
+    engine::Detach(CheckMatches());
 }
 
 void GameplayController::UpdateObjectives(const std::string& dataName, bool add) {
     int32_t* remaining = _objectives.Find(dataName);
     if (!remaining) return;
-    *remaining += add ? 1 : -1;
+    // More items of a kind than its objective asks for never take it below 0.
+    *remaining = add ? *remaining + 1 : std::max(0, *remaining - 1);
     for (auto& ref : _objectivesList) {
         TemplateObjective* w = ref.Get();
         if (!w || w->dataName != dataName) continue;
-        // Collecting more than asked must not show a negative count.
-        std::string shown = std::to_string(std::max(0, *remaining));
+        std::string shown = std::to_string(*remaining);
         if (w->mmfPlayer) {
             if (auto* tf = w->mmfPlayer->GetFeedback<engine::TextFeedback>()) tf->newText = shown;
             w->mmfPlayer->Play();
@@ -502,9 +603,9 @@ void GameplayController::Update() {
     // A release over the HUD belongs to the button there, not to the item highlighted before.
     if (engine::Input::GetMouseButtonUp(0) && !PointerOverUi())
         if (SelectItemTest* item = selectItem.Get()) SelectItem(*item);
-    if (!_timerIsRunning) return;
+    if (!_timerIsRunning || _paused) return;
     if (!(_timer > 0)) {
-        GameOver();
+        GameOver(LoseReason::TimeUp);
         return;
     }
     if (_timer <= 10) SendGameplaySignal("MMFTimer");
@@ -551,12 +652,14 @@ engine::Task<> GameplayController::GameWin() {
     OnLevelWin();
 }
 
-void GameplayController::GameOver() {
+void GameplayController::GameOver(LoseReason reason) {
     if (_levelEnded) return;
     _levelEnded = true;
+    _loseReason = reason;
     _timer = 0;
     _timerIsRunning = false;
-    engine::Trace::Emit("level_lost", {{"level", currentLevel ? currentLevel->Index : -1}});
+    engine::Trace::Emit("level_lost", {{"level", currentLevel ? currentLevel->Index : -1},
+                                       {"reason", reason == LoseReason::TimeUp ? "time up" : "tray full"}});
     Ref<GameplayController> self(this);
     if (auto* ui = engine::UIManager::current())
         if (engine::Popup* popup = ui->GetPopup("GameOverPopup")) {
@@ -573,8 +676,23 @@ void GameplayController::RestartGame() { engine().scenes().ReloadActiveScene(); 
 void GameplayController::GoToMainMenu() { SendGameplaySignal("GoToMainMenu"); }
 
 void GameplayController::OpenSettings() {
-    if (auto* ui = engine::UIManager::current())
-        if (engine::Popup* popup = ui->GetPopup("PopupSettings")) popup->Show();
+    auto* ui = engine::UIManager::current();
+    engine::Popup* popup = ui ? ui->GetPopup("PopupSettings") : nullptr;
+    if (!popup) return;
+    // The popup says "Paused": the clock stands still until it closes, whichever way it does.
+    if (!_paused) {
+        _paused = true;
+        engine::Trace::Emit("level_paused", {{"timeLeft", _timer}});
+        Ref<GameplayController> self(this);
+        auto listener = std::make_shared<engine::UiListenerId>();
+        *listener = popup->onHidden.AddListener([self, listener, p = Ref<engine::Popup>(popup)] {
+            if (p) p->onHidden.RemoveListener(*listener);
+            if (!self || !self->_paused) return;
+            self->_paused = false;
+            engine::Trace::Emit("level_resumed", {{"timeLeft", self->_timer}});
+        });
+    }
+    popup->Show();
 }
 
 }  // namespace trayful

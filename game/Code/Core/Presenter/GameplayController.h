@@ -19,15 +19,31 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiEvent.h"
 
+#include "engine/tween/TweenManager.h"
+
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace trayful {
 
 /// An event without arguments, and the scene-configured callback lists raised after it.
 using GameEvent = engine::UiEvent<>;
+
+/// Where a spawned item is: each item is in exactly one of these at any moment.
+enum class TrayState {
+    Heap,       ///< in the box, under physics, can be picked
+    Flying,     ///< picked, its slot reserved, on its way to it; its landing is still to come
+    Resting,    ///< landed in its slot
+    Gathering,  ///< landed and taken by a match, moving to the gathering point
+    Returning,  ///< sent back by the undo, on its way over the box; cannot be picked until it arrives
+    Gathered,   ///< matched and deactivated
+};
+
+/// Why a level ended in a loss.
+enum class LoseReason { None, TimeUp, TrayFull };
 
 class GameplayController : public engine::SceneSingleton<GameplayController> {
     ENGINE_COMPONENT(GameplayController)
@@ -75,10 +91,12 @@ public:
 
     /// Looks the level up (clamped to the catalogue size) and builds it.
     void LoadLevelData(int level);
-    /// A kind name drawn from the objectives ("" when none is left).
+    /// A kind name drawn from the open objectives ("" when none is left).
     std::string GetRandomObjective();
 
     // Tray (used by the boosters and the item highlight).
+    /// Takes a heap item into the tray. Does nothing for an item that is not in the heap, when
+    /// no slot is free, or once the level has ended.
     void SelectItem(SelectItemTest& item);
     void UpdateObjectInPanel(SelectItemTest& item, bool subtract);
     void UpdateObjectives(const std::string& dataName, bool add);
@@ -100,7 +118,20 @@ public:
     /// Flights and match gatherings still moving.
     int movesInProgress() const { return _flights + _matchesRunning; }
     /// True while the item flies into its slot (until its landing is counted) or a match gathers it.
-    bool IsItemMoving(const SelectItemTest& item) const { return _movingItems.count(item.InstanceId()) > 0; }
+    bool IsItemMoving(const SelectItemTest& item) const {
+        TrayState s = StateOf(item);
+        return s == TrayState::Flying || s == TrayState::Gathering;
+    }
+    /// Packs the tray items to the left, keeping their order (no signal).
+    void CloseGaps();
+    /// Where the item is (Heap for an item the tray never took, or one handed back).
+    TrayState StateOf(const SelectItemTest& item) const;
+    /// The undo's return flight: true takes the item out of play until false hands it to the heap.
+    void SetReturning(SelectItemTest& item, bool returning);
+    /// Why the level was lost (None while it is not).
+    LoseReason loseReason() const { return _loseReason; }
+    /// True while the pause popup is open: the clock stands still.
+    bool paused() const { return _paused; }
     /// The "mm:ss" text of the remaining time as the timer shows it.
     static std::string FormatTime(float timeToDisplay);
 
@@ -128,10 +159,19 @@ public:
 
 private:
     bool _levelEnded = false;
+    bool _paused = false;
+    LoseReason _loseReason = LoseReason::None;
     int _flights = 0;
     int _matchesRunning = 0;
     int _matches = 0;
-    std::multiset<uint64_t> _movingItems;  // InstanceIds of items flying in or being gathered
+    /// Tray bookkeeping of every item that left the heap, by InstanceId.
+    struct TrayEntry {
+        TrayState state = TrayState::Heap;
+        engine::TweenHandle motion;  ///< the flight or slide that moves it now
+        uint32_t flight = 0;         ///< generation of the current flight: a re-aimed one replaces it
+        bool arrived = false;
+    };
+    std::unordered_map<uint64_t, TrayEntry> _tray;
 
     void SetLevelObjects(const std::function<void()>& callback);
     void GetObjectsToSpawn();
@@ -148,6 +188,17 @@ private:
 
     engine::Task<> MoveObject(engine::Ref<SelectItemTest> selectedObject);
     void MoveObjectToLeft(SelectItemTest& selectedObject);
+    /// Puts the item in the slot and moves it there: a flying item's flight is aimed at the slot
+    /// anew, a resting one slides to the slot's rest pose; a gathering or returning one only
+    /// changes slot.
+    void PlaceInSlot(size_t slot, SelectItemTest& item);
+    /// Starts (or re-aims) the fly-in of the item to the slot.
+    void FlyTo(SelectItemTest& item, size_t slot);
+    /// Where an item of its kind rests in the slot.
+    engine::Vec3 RestPosition(const SelectItemTest& item, size_t slot) const;
+    /// Landed items of the kind not taken by a match yet.
+    int LandedCount(int32_t id) const;
+    TrayEntry* EntryOf(const SelectItemTest& item);
     void MoveAllObjectsToLeft();
     void MoveItemToPosition(size_t slot, engine::Vec3 position, float time, bool disableItem, std::function<void()> callback);
     void DisableItem(size_t slot);
@@ -155,7 +206,7 @@ private:
 
     engine::Task<> CheckMatches();
     engine::Task<> GameWin();
-    void GameOver();
+    void GameOver(LoseReason reason = LoseReason::TrayFull);
     void RestartGame();
     void DisplayTime(float timeToDisplay);
 };
