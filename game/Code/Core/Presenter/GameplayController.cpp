@@ -566,7 +566,12 @@ engine::Task<> GameplayController::CheckMatches() {
     for (auto& slot : objectInPanel)
         if (SelectItemTest* item = slot.selectedItem.Get(); item && StateOf(*item) != TrayState::Gathering) rebuilt[item->id] += 1;
     matchDictionary = rebuilt;
-    if (int32_t* remaining = _objectives.Find(kindName); remaining && *remaining <= 0) {
+    // An objective is met once its count is down to 0 and this match took the last of its kind
+    // from the tray: items of the kind still there belong to a match yet to come.
+    bool kindLeftInTray = std::any_of(objectInPanel.begin(), objectInPanel.end(), [kind](const ObjectInPanel& slot) {
+        return slot.selectedItem && slot.selectedItem->id == kind;
+    });
+    if (int32_t* remaining = _objectives.Find(kindName); remaining && *remaining <= 0 && !kindLeftInTray) {
         _objectives.Remove(kindName);
         engine::Trace::Emit("objective_completed", {{"item", kindName}});
         if (_objectives.empty()) {
