@@ -43,7 +43,15 @@ int RunLevelsCheck(const LevelsCheckOptions& o) {
                 left.push_back(r.timeLeft);
             }
         }
-        if (pastEnd) break;
+        if (pastEnd) {
+            // The session has said why (a level past the last one names the valid range).
+            if (level == o.onlyLevel || levels == 0) {
+                engine::Log::SetConsoleEnabled(true);
+                std::filesystem::remove_all(scratch, ec);
+                return 2;
+            }
+            break;
+        }
         ++levels;
         std::sort(left.begin(), left.end());
         double median = left.empty() ? 0 : left[left.size() / 2];

@@ -3,6 +3,7 @@
 #include "Script.h"
 
 #include "Automation/AutoPlayer.h"
+#include "Automation/TrayInvariants.h"
 #include "Consent/ConsentGate.h"
 #include "Core/Data/LevelList.h"
 #include "Core/Presenter/GameplayController.h"
@@ -47,6 +48,8 @@ namespace trayfulapp {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+/// How long `click` and `answer` wait for their button to appear.
+constexpr double kButtonWaitSeconds = 10.0;
 
 /// An active, interactable button named `name` under `root` (or anywhere when root is null).
 engine::Button* FindButton(engine::Engine& eng, engine::GameObject* root, const std::string& name) {
@@ -173,7 +176,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         trayful::LevelList* levels = trayful::LevelList::Get();
         int count = levels ? static_cast<int>(levels->Items.size()) : 0;
         if (level >= count)
-            return Fail("--level " + std::to_string(level) + " is past the last level (" + std::to_string(count - 1) + ")");
+            return Fail("--level " + std::to_string(level) + ": there are " + std::to_string(count) + " levels, numbered 0 to " +
+                        std::to_string(count - 1));
     }
     // A named level is played once the first scene's consent step is done.
     int pendingLevel = level;
@@ -211,8 +215,20 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     if (o.autoplay || !o.screenshotFile.empty()) {
         bot.emplace(*injected);
         bot->pauseFrames = o.botPauseFrames;
+        if (o.storm) bot->EnableStorm(seed);
     }
+    trayful::TrayInvariants trayRules;
+    int trayFaults = 0;
+    std::string firstTrayFault;
+    // A run ends by itself even when nobody answers a popup: the limit counts from the start.
     double limit = o.maxSeconds;
+    if (limit <= 0) {
+        limit = 180.0 + 15.0;
+        if (trayful::LevelList* levels = trayful::LevelList::Get(); levels && level >= 0 && level < static_cast<int>(levels->Items.size()))
+            if (trayful::LevelData* data = levels->Items[static_cast<size_t>(level)].Get()) limit = data->seconds + 15.0;
+    }
+    std::string ended = "time limit";
+    double buttonWaitSince = -1;
     double spawnedMs = -1;
     int taps = 0;
     size_t next = 0;
@@ -223,10 +239,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     std::vector<double> frameMs;
     for (long frame = 0; !quit; ++frame) {
         trayful::GameplayController* gc = trayful::GameplayController::Instance();
-        if (gc && spawnedMs < 0 && gc->currentLevel) {
+        if (gc && spawnedMs < 0 && gc->currentLevel)
             spawnedMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
-            if (limit <= 0) limit = gc->currentLevel->seconds + 15.0;
-        }
         if (gc && gc->levelEnded() && state.endedAt < 0) state.endedAt = now();
         startPendingLevel();
         if (bot && frame % 10 == 0 && !ConsentDone(eng)) {
@@ -282,9 +296,16 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
                     }
                     engine::Button* button = FindButton(eng, root, c.kind == ScriptCommand::Kind::Answer ? c.text2 : c.text);
                     if (!button) {
-                        engine::Log::Warning(o.scriptFile + ":" + std::to_string(c.line) + ": no active button for '" + what + "'");
+                        // Popups and buttons come and go with the game: wait for this one a while.
+                        if (buttonWaitSince < 0) buttonWaitSince = now();
+                        if (now() - buttonWaitSince > kButtonWaitSeconds)
+                            return Fail(o.scriptFile + ":" + std::to_string(c.line) + ": no active button for '" + what + "' within " +
+                                        std::to_string(static_cast<int>(kButtonWaitSeconds)) + " s");
+                        --next;
+                        framesLeft = 1;
                         break;
                     }
+                    buttonWaitSince = -1;
                     engine::Vec2 at = ButtonCentre(*button);
                     injected->Tap(at);
                     engine::Trace::Emit("tap", {{"x", at.x}, {"y", at.y}, {"by", "script"}, {"button", what}});
@@ -311,7 +332,10 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
                         engine::Trace::Emit("screenshot", {{"file", c.text}});
                     break;
                 }
-                case ScriptCommand::Kind::Quit: quit = true; break;
+                case ScriptCommand::Kind::Quit:
+                    quit = true;
+                    ended = "quit";
+                    break;
             }
         }
         if (quit) break;
@@ -320,21 +344,39 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         // Frame cost once the heap has settled (the first seconds are the drop).
         if (o.profile && now() > 4.0)
             frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        if (o.storm)
+            if (trayful::GameplayController* level = trayful::GameplayController::Instance()) {
+                auto broken = trayRules.Check(*level);
+                if (!broken.empty() && trayFaults++ == 0) {
+                    firstTrayFault = "t=" + std::to_string(now()) + ": " + broken.front();
+                    engine::Log::Error("tray: " + firstTrayFault);
+                }
+            }
         if (framesLeft > 0) --framesLeft;
         if (waitUntil >= 0 && now() + 1e-9 >= waitUntil) waitUntil = -1;
-        if (engine::Application::QuitRequested()) break;
+        if (engine::Application::QuitRequested()) {
+            ended = "quit";
+            break;
+        }
         bool scriptDone = script.empty() || (next >= script.size() && waitUntil < 0 && framesLeft == 0);
         if (!o.screenshotFile.empty() && now() >= o.screenshotAfter) {
             std::string error;
             if (!rendererRaw->SaveScreenshot(o.screenshotFile, &error)) return Fail("screenshot: " + error);
+            ended = "screenshot";
             break;
         }
         if (o.screenshotFile.empty()) {
             // A run ends 2.5 s after the level did (the win popup shows 2 s after the win), when
             // the script has nothing left and no bot plays, or at the time limit.
-            if (state.endedAt >= 0 && now() > state.endedAt + 2.5) break;
-            if (!bot && !script.empty() && scriptDone) break;
-            if (limit > 0 && now() > limit) break;
+            if (state.endedAt >= 0 && now() > state.endedAt + 2.5) {
+                ended = "level ended";
+                break;
+            }
+            if (!bot && !script.empty() && scriptDone) {
+                ended = "script done";
+                break;
+            }
+            if (now() > limit) break;
         }
     }
     eng.NotifyQuit();
@@ -345,6 +387,9 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     std::string result = "unfinished";
     if (gc && gc->levelEnded()) result = gc->objectives().empty() ? "won" : "lost";
     summary["result"] = result;
+    summary["ended"] = ended;
+    if (gc && result == "lost")
+        summary["lostBy"] = gc->loseReason() == trayful::LoseReason::TimeUp ? "time" : "tray full";
     summary["seconds"] = std::round(now() * 100) / 100;
     summary["timeLeft"] = gc ? std::round(gc->timer() * 100) / 100 : 0.0;
     summary["taps"] = taps + (bot ? bot->taps() : 0);
@@ -363,6 +408,10 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         summary["items"] = gc->prefabList().size();
     }
     summary["seed"] = seed;
+    if (o.storm) {
+        summary["storm"] = {{"boosterTaps", bot ? bot->boosterTaps() : 0}, {"trayFaultFrames", trayFaults}};
+        if (trayFaults > 0) summary["storm"]["firstTrayFault"] = firstTrayFault;
+    }
     summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
     if (o.profile && !frameMs.empty()) {
         std::vector<double> sorted = frameMs;
@@ -384,10 +433,12 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         out->timeLeft = summary["timeLeft"].get<double>();
         out->taps = summary["taps"].get<int>();
         out->matches = summary["matches"].get<int>();
+        out->ended = ended;
+        out->trayFaults = trayFaults;
     }
     if (!o.quiet) std::printf("%s\n", summary.dump().c_str());
     engine::Trace::CloseFile();
-    return 0;
+    return trayFaults > 0 ? 1 : 0;
 }
 
 }  // namespace trayfulapp

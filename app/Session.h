@@ -11,12 +11,13 @@ struct SessionOptions {
     uint64_t seed = 1;
     bool seedGiven = false;
     bool autoplay = false;
+    bool storm = false;        ///< with autoplay: hurried taps, boosters, and the tray checked every frame
     std::string scriptFile;
     std::string traceFile;
     std::string dataDir;
     bool printStartup = false;
     int width = 540, height = 960;  ///< window size, pixels
-    double maxSeconds = 0;          ///< headless: stop after this much game time (0: the level's time + 15 s)
+    double maxSeconds = 0;          ///< headless: stop after this much game time from the start (0: the level's time + 15 s)
     std::string screenshotFile;     ///< screenshot mode: write this PNG and stop
     bool menu = false;              ///< headless: stay on the first scene (no level)
     double screenshotAfter = 6;     ///< screenshot mode: seconds of play (autoplay) before the shot
@@ -30,6 +31,8 @@ struct SessionOptions {
 struct SessionResult {
     int level = -1;
     std::string result;  ///< "won", "lost" or "unfinished"
+    std::string ended;   ///< why the run stopped: "level ended", "script done", "quit", "time limit", ...
+    int trayFaults = 0;  ///< storm runs: frames in which the tray broke a rule
     double seconds = 0, timeLeft = 0;
     int taps = 0, matches = 0;
 };

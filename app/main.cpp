@@ -7,11 +7,30 @@
 
 #include <cstdio>
 
+namespace {
+
+// A level index: 0 or more; the session checks it against the catalogue's size.
+const CLI::Validator kLevelIndex(
+    [](std::string& value) -> std::string {
+        int n = 0;
+        try {
+            size_t used = 0;
+            n = std::stoi(value, &used);
+            if (used != value.size()) return "'" + value + "' is not a level number (levels are numbered from 0)";
+        } catch (const std::exception&) {
+            return "'" + value + "' is not a level number (levels are numbered from 0)";
+        }
+        return n < 0 ? "levels are numbered from 0; " + value + " is not one" : std::string();
+    },
+    "LEVEL");
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"Trayful: a casual 3D matching puzzle"};
     app.require_subcommand(0, 1);
     trayfulapp::SessionOptions play;
-    app.add_option("--level", play.level, "Level index to open (default: the level select)")->check(CLI::NonNegativeNumber);
+    app.add_option("--level", play.level, "Level index to open (default: the level select)")->check(kLevelIndex);
     app.add_option("--data-dir", play.dataDir, "Folder of the saved progress and settings");
     app.add_option("--seed", play.seed, "Seed of the random source (default: from the clock)");
     app.add_option("--trace", play.traceFile, "Write the run's trace (JSON lines) to this file");
@@ -25,9 +44,12 @@ int main(int argc, char** argv) {
     run.headless = true;
     CLI::App* runCmd = app.add_subcommand("run", "Run a level");
     runCmd->add_flag("--headless", run.headless, "Run without a window (the default for run)");
-    runCmd->add_option("--level", run.level, "Level index (default 0)")->check(CLI::NonNegativeNumber);
+    runCmd->add_option("--level", run.level, "Level index (default 0)")->check(kLevelIndex);
     runCmd->add_option("--seed", run.seed, "Seed of the random source");
     runCmd->add_flag("--autoplay", run.autoplay, "Let the bot play through the pointer");
+    runCmd->add_flag("--storm", run.storm,
+                     "With --autoplay: tap like a hurried player (every 1-40 frames, boosters too) and check the "
+                     "tray after every frame");
     runCmd->add_option("--script", run.scriptFile, "Script of taps, waits and keys")->check(CLI::ExistingFile);
     runCmd->add_option("--trace", run.traceFile, "Write the run's trace (JSON lines) to this file");
     runCmd->add_option("--data-dir", run.dataDir, "Folder of the saved progress and settings");
@@ -35,13 +57,14 @@ int main(int argc, char** argv) {
     runCmd->add_flag("--profile", run.profile, "Add frame-time and memory figures to the summary");
     runCmd->add_flag("--rotating-cursor", run.rotatingCursor, "Draw the turning cursor (for recordings)");
     runCmd->add_option("--record", run.recordFolder, "Record frames as PNG files into this folder");
-    runCmd->add_option("--max-seconds", run.maxSeconds, "Stop after this much game time")->check(CLI::PositiveNumber);
+    runCmd->add_option("--max-seconds", run.maxSeconds, "Stop after this much game time (default: the level's time + 15 s)")
+        ->check(CLI::PositiveNumber);
 
     trayfulapp::SessionOptions shot;
     shot.headless = true;
     CLI::App* shotCmd = app.add_subcommand("screenshot", "Render a level in progress to a PNG");
     shotCmd->add_option("file", shot.screenshotFile, "PNG file to write")->required();
-    shotCmd->add_option("--level", shot.level, "Level index (default 0)")->check(CLI::NonNegativeNumber);
+    shotCmd->add_option("--level", shot.level, "Level index (default 0)")->check(kLevelIndex);
     shotCmd->add_flag("--menu", shot.menu, "Shoot the level select instead of a level");
     shotCmd->add_option("--seed", shot.seed, "Seed of the random source");
     shotCmd->add_option("--after", shot.screenshotAfter, "Seconds of bot play before the shot")->check(CLI::NonNegativeNumber);
@@ -54,7 +77,7 @@ int main(int argc, char** argv) {
     CLI::App* checkCmd = levelsCmd->add_subcommand("check", "Let the bot play every level at several seeds");
     levelsCmd->require_subcommand(1);
     checkCmd->add_option("--seeds", check.seeds, "Seeds per level")->check(CLI::Range(1, 100));
-    checkCmd->add_option("--level", check.onlyLevel, "Check only this level")->check(CLI::NonNegativeNumber);
+    checkCmd->add_option("--level", check.onlyLevel, "Check only this level")->check(kLevelIndex);
 
     try {
         app.parse(argc, argv);
@@ -65,6 +88,7 @@ int main(int argc, char** argv) {
     }
     play.seedGiven = app.count("--seed") > 0;
     run.seedGiven = runCmd->count("--seed") > 0;
+    if (run.storm) run.autoplay = true;
     if (*runCmd) return trayfulapp::RunSession(run);
     if (*shotCmd) return trayfulapp::RunSession(shot);
     if (*checkCmd) return trayfulapp::RunLevelsCheck(check);

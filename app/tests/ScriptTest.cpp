@@ -118,11 +118,48 @@ TEST(ScriptTest, BadArgumentsFailWithOneLine) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunSession(o), 2);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("--level 999 is past the last level"), std::string::npos) << err;
+    EXPECT_NE(err.find("--level 999: there are 36 levels, numbered 0 to 35"), std::string::npos) << err;
     o.level = 0;
     o.scriptFile = "/nonexistent/script.txt";
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunSession(o), 2);
     err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot read script '/nonexistent/script.txt'"), std::string::npos) << err;
+}
+
+TEST(ScriptTest, RunsEndByThemselvesAndButtonsAreWaitedFor) {
+    auto dir = std::filesystem::temp_directory_path() / ("trayful-ends-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SessionOptions o;
+    o.headless = true;
+    o.level = 0;
+    o.quiet = true;
+    o.traceFile = (dir / "trace.jsonl").string();
+    // A fresh install with nobody at the controls: the consent popup waits, the limit ends the run.
+    o.dataDir = (dir / "fresh").string();
+    o.maxSeconds = 3;
+    SessionResult r;
+    ASSERT_EQ(RunSession(o, &r), 0);
+    EXPECT_EQ(r.ended, "time limit");
+    EXPECT_NEAR(r.seconds, 3, 0.1);
+    EXPECT_EQ(r.result, "unfinished");
+    // Answers from the first frame on wait for their popups to appear.
+    auto script = dir / "answers.txt";
+    std::ofstream(script) << "answer LegalTerms ACCEPT\nanswer PersonalizedAds CANCEL\nwait 1\nquit\n";
+    o.scriptFile = script.string();
+    o.maxSeconds = 0;
+    ASSERT_EQ(RunSession(o, &r), 0);
+    EXPECT_EQ(r.ended, "quit");
+    std::vector<std::string> pressed;
+    for (auto& line : ReadTrace(o.traceFile))
+        if (line["kind"] == "popup_button") pressed.push_back(line["popup"].get<std::string>() + " " + line["button"].get<std::string>());
+    EXPECT_EQ(pressed, (std::vector<std::string>{"LegalTerms ACCEPT", "PersonalizedAds CANCEL"}));
+    // A button that never comes: one line naming the script line, and a failed run.
+    std::ofstream(script) << "wait 0.5\nclick NoSuchButton\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSession(o), 2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(script.string() + ":2: no active button for 'NoSuchButton' within 10 s"), std::string::npos) << err;
+    std::filesystem::remove_all(dir);
 }
