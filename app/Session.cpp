@@ -137,6 +137,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         engine::WindowOptions wo;
         wo.hidden = o.headless;
         wo.vsync = !o.headless;
+        // Pictures come at the size asked for, and so does a window whose size the player chose.
+        wo.followResolutionRequests = !o.headless && !o.sizeGiven;
         windowOpenedAt = Clock::now();
         window = engine::Window::Open(o.width, o.height, "Trayful", &error, wo);
         if (!window) return Fail(error);

@@ -17,6 +17,7 @@ struct SessionOptions {
     std::string dataDir;
     bool printStartup = false;
     int width = 540, height = 960;  ///< window size, pixels
+    bool sizeGiven = false;         ///< the window keeps width x height whatever the game asks for
     double maxSeconds = 0;          ///< headless: stop after this much game time from the start (0: the level's time + 15 s)
     std::string screenshotFile;     ///< screenshot mode: write this PNG and stop
     bool menu = false;              ///< headless: stay on the first scene (no level)

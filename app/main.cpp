@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     play.seedGiven = app.count("--seed") > 0;
+    play.sizeGiven = app.count("--width") + app.count("--height") > 0;
     run.seedGiven = runCmd->count("--seed") > 0;
     if (run.storm) run.autoplay = true;
     if (*runCmd) return trayfulapp::RunSession(run);

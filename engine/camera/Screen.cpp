@@ -19,6 +19,7 @@ struct ScreenFacts {
     int requestedWidth = 0;
     int requestedHeight = 0;
     bool requestedFullScreen = false;
+    bool ignoreRequests = false;
 };
 
 ScreenFacts& Facts() {
@@ -45,6 +46,7 @@ void Screen::SetResolution(int w, int h, bool fullscreen) {
         return;
     }
     ScreenFacts& f = Facts();
+    if (f.ignoreRequests) return;
     f.requested = true;
     f.requestedWidth = w;
     f.requestedHeight = h;
@@ -66,6 +68,10 @@ Vec2 Screen::RequestedResolution() {
 }
 bool Screen::RequestedFullScreen() { return Facts().requested && Facts().requestedFullScreen; }
 void Screen::ClearResolutionRequest() { Facts().requested = false; }
+void Screen::IgnoreResolutionRequests(bool ignore) {
+    Facts().ignoreRequests = ignore;
+    if (ignore) Facts().requested = false;
+}
 
 void Screen::SetVirtual(int w, int h, float dpi, std::optional<Rect> safe) {
     if (w < 1 || h < 1 || !(dpi > 0)) {

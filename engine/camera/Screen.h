@@ -25,6 +25,9 @@ public:
     static bool RequestedFullScreen();
     /// Forgets the pending request (the window layer calls this once it has applied it).
     static void ClearResolutionRequest();
+    /// While set, resolution requests are dropped: the screen's size belongs to its owner (a
+    /// picture of a given size, a window whose size the user chose). Reset clears it.
+    static void IgnoreResolutionRequests(bool ignore);
 
     /// Sets the screen's facts: headless runs, tests, and the window layer on resize. The safe
     /// area defaults to the whole screen and is clipped to it. Sizes below 1 or a dpi not above 0

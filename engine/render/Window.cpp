@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -33,6 +34,17 @@ KeyCode MapKey(SDL_Keycode k) {
     }
 }
 
+/// The largest size of the requested shape, no larger than requested, that fits the usable
+/// part of the window's display (less a margin for the window's frame).
+Vec2 FitToDisplay(SDL_Window* window, Vec2 requested) {
+    SDL_Rect usable{0, 0, 0, 0};
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < 1 || usable.h < 1) return requested;
+    const float margin = 0.95f;
+    float scale = std::min({1.0f, margin * float(usable.w) / requested.x, margin * float(usable.h) / requested.y});
+    return Vec2(std::max(1.0f, std::floor(requested.x * scale)), std::max(1.0f, std::floor(requested.y * scale)));
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -44,8 +56,10 @@ struct Window::Impl {
     std::vector<WindowInputEvent> events;
     SDL_FingerID primaryFinger = 0;
     bool fingerDown = false;
+    bool followResolutionRequests = true;
 
     ~Impl() {
+        if (!followResolutionRequests) Screen::IgnoreResolutionRequests(false);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -76,6 +90,8 @@ std::shared_ptr<Window> Window::Open(int width, int height, const std::string& t
     if (width < 1 || height < 1) return fail("size " + std::to_string(width) + "x" + std::to_string(height) + " is not positive");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video (") + SDL_GetError() + ")");
     auto impl = std::make_unique<Impl>();
+    impl->followResolutionRequests = options.followResolutionRequests;
+    if (!options.followResolutionRequests) Screen::IgnoreResolutionRequests(true);
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -174,9 +190,16 @@ void Window::PollEvents() {
     }
     if (Screen::HasResolutionRequest()) {
         Vec2 size = Screen::RequestedResolution();
-        bool full = Screen::RequestedFullScreen();
-        SDL_SetWindowFullscreen(w.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (!full) SDL_SetWindowSize(w.window, int(size.x), int(size.y));
+        if (Screen::RequestedFullScreen()) {
+            // A desktop is not a phone: taking over the display (which a bare X server may crop,
+            // misplacing every click) gives way to a window of the asked shape that fits it.
+            size = FitToDisplay(w.window, size);
+            SDL_SetWindowSize(w.window, int(size.x), int(size.y));
+            SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        } else {
+            SDL_SetWindowFullscreen(w.window, 0);
+            SDL_SetWindowSize(w.window, int(size.x), int(size.y));
+        }
         Screen::ClearResolutionRequest();
         w.UpdateScreen();
     }

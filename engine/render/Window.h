@@ -15,6 +15,9 @@ struct WindowOptions {
     bool hidden = false;     ///< no visible window (off-screen rendering; still needs a display)
     bool resizable = true;
     bool vsync = true;       ///< silently off where the driver cannot
+    /// Follow the game's resolution requests (Screen::SetResolution). Off: the size asked for at
+    /// opening stays (an image of a given size, a size the user chose); the requests are dropped.
+    bool followResolutionRequests = true;
 };
 
 /// One input change the window saw, in arrival order. Positions are pixels, origin bottom-left.
@@ -37,7 +40,8 @@ public:
 
     /// Handles pending window events: input (queued for TakeInputEvents), close requests
     /// (engine::Application::RequestQuit), resizes (Screen::SetVirtual) and the Screen's
-    /// pending resolution requests.
+    /// pending resolution requests. A full-screen request becomes a window of the requested
+    /// shape that fits the display (never larger than requested).
     void PollEvents();
     /// The input changes seen since the last call, oldest first.
     std::vector<WindowInputEvent> TakeInputEvents();

@@ -7,6 +7,7 @@
 #include "Scenes/ItemTemplates.h"
 #include "Scenes/SceneHooks.h"
 
+#include "Core/Presenter/ViewFit.h"
 #include "engine/camera/Camera.h"
 #include "packages/ExtendedButtons/Assets/Scripts/Listeners/ButtonsListenerBasic.h"
 #include "engine/core/Scene.h"
@@ -126,6 +127,9 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
 
     GameObject* box = AddBox(scene);
     std::vector<ObjectInPanel> slots = AddTray(scene);
+    auto* viewFit = camGo->AddComponent<ViewFit>();
+    viewFit->camera = cam;
+    if (GameObject* tray = scene.FindRoot("Tray")) viewFit->plate = tray->FindChild("Plate");
 
     // Item templates, kept inactive, and their icons.
     GameObject* templates = scene.CreateGameObject("Templates");

@@ -19,6 +19,7 @@
 #include "engine/ui/UIManager.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace trayful;
@@ -84,6 +85,45 @@ TEST_F(GameplayUtilitiesTest, TheBoxReachesJustPastBothScreenEdgesOnEveryAspect)
         EXPECT_GT(leftOnScreen, -40) << where;
         EXPECT_GT(rightOnScreen, s.width) << where;
         EXPECT_LT(rightOnScreen, s.width + 40) << where;
+        TearDown();
+    }
+}
+
+TEST_F(GameplayUtilitiesTest, TheTrayFitsTheSafeAreaOnEveryAspect) {
+    struct Case {
+        int width, height;
+        engine::Rect safe;  // zero width: the whole screen
+    };
+    const Case cases[] = {
+        {1080, 2520, {}}, {1080, 2400, {}}, {1080, 1920, {}}, {1440, 1920, {}}, {1920, 1440, {}}, {1920, 1080, {}},
+        {1080, 2400, {90, 0, 930, 2400}},  // a notch on the left in landscape-style insets
+    };
+    for (const Case& c : cases) {
+        SetUpGame();
+        std::optional<engine::Rect> safe;
+        if (c.safe.width > 0) safe = c.safe;
+        engine::Screen::SetVirtual(c.width, c.height, 420, safe);
+        ASSERT_NE(PlayLevel(0), nullptr);
+        engine::Camera* camera = engine::Camera::main();
+        ASSERT_NE(camera, nullptr);
+        const engine::Rect area = engine::Screen::safeArea();
+        GameObject* plate = Find("Tray")->FindChild("Plate");
+        const engine::Vec3 centre = plate->transform.position(), half = plate->transform.lossyScale() * 0.5f;
+        float lowest = 1e9f;
+        std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
+        for (int corner = 0; corner < 8; ++corner) {
+            engine::Vec3 at = centre + engine::Vec3(corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                                                    corner & 4 ? half.z : -half.z);
+            engine::Vec3 p = camera->WorldToScreenPoint(at);
+            EXPECT_GE(p.x, area.x) << where << " corner " << corner;
+            EXPECT_LE(p.x, area.x + area.width) << where << " corner " << corner;
+            EXPECT_GE(p.y, 0) << where;
+            EXPECT_LE(p.y, c.height) << where;
+            lowest = std::min(lowest, p.y);
+        }
+        // The tray stands clear of the booster bar below it.
+        engine::Rect bar = Find("Boosters")->GetComponent<engine::RectTransform>()->WorldRect();
+        EXPECT_GT(lowest, bar.y + bar.height) << where;
         TearDown();
     }
 }
