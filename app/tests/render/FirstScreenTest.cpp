@@ -2,6 +2,8 @@
 // frames, whatever resolution the game asks for.
 #include "Game.h"
 
+#include "engine/tests/render/KeepPlatformLibraries.h"
+
 #include "engine/app/Engine.h"
 #include "engine/app/Services.h"
 #include "engine/app/StoreService.h"
@@ -100,6 +102,8 @@ TEST(FirstScreen, AClickOnTheWindowPressesTheButtonDrawnThere) {
         Click(sdl, x, y, false);
         eng.StepFrames(3);
     }
+    rendertest::KeepPlatformLibrariesLoaded();
+    window.reset();
     bool pressed = false;
     for (auto& line : engine::Trace::Captured())
         if (line["kind"] == "popup_button" && line["popup"] == "LegalTerms" && line["button"] == "ACCEPT") pressed = true;

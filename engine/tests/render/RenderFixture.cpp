@@ -1,11 +1,10 @@
 #include "RenderFixture.h"
+#include "KeepPlatformLibraries.h"
 
 #include "engine/render/Renderer.h"
 
 #include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
-#include <link.h>
 #include <string_view>
 
 // The same list as lsan.supp beside this file, for runs that do not pass it in LSAN_OPTIONS.
@@ -33,20 +32,6 @@ public:
     void TearDown() override {
         KeepPlatformLibrariesLoaded();
         Holder().window.reset();
-    }
-
-    // SDL and Mesa unload the GL driver and libdbus when the last window closes. What those
-    // libraries still point at from their own globals would then look leaked to LeakSanitizer,
-    // which scans memory at exit; keeping them mapped keeps that memory reachable.
-    static void KeepPlatformLibrariesLoaded() {
-        dl_iterate_phdr(
-                [](dl_phdr_info* info, size_t, void*) {
-                    std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-                    for (std::string_view lib : {"/dri/", "libLLVM", "libgallium", "libdbus"})
-                        if (name.find(lib) != std::string_view::npos) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                    return 0;
-                },
-                nullptr);
     }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CloseWindowAtEnd);
