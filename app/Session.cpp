@@ -14,6 +14,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/Services.h"
 #include "engine/app/StoreService.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/camera/Screen.h"
 #include "engine/input/InjectedInput.h"
 #include "engine/input/InputSystem.h"
@@ -164,6 +165,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         engine::InputSystem::Find()->SetSource(std::make_unique<engine::SdlInputSource>(window));
     }
     engine::InstallStore(eng, engine::KeyValueStore::OpenFile(dataDir / "trayful.sqlite"));
+    engine::AudioMixer::Install(eng, {.driver = o.headless ? "dummy" : ""});
 
     trayful::GameSetup setup;
     setup.renderer = rendererRaw;

@@ -8,12 +8,17 @@
 #include "Consent/ConsentGate.h"
 #include "Core/Presenter/LevelController.h"
 #include "packages/user-consent-module/Runtime/Scripts/UserConsentModule.h"
+#include "Core/Presenter/GameFeel.h"
+#include "Core/Presenter/GameSettings.h"
+#include "Core/Presenter/GameSounds.h"
 #include "Core/Presenter/Progression.h"
+#include "Scenes/LevelPopups.h"
 #include "Scenes/GameplayScene.h"
 #include "Scenes/ItemTemplates.h"
 #include "Scenes/MenuScene.h"
 
 #include "engine/app/Engine.h"
+#include "engine/audio/AudioMixer.h"
 #include "packages/ExtendedButtons/Assets/Scripts/Listeners/ListenerSingleton.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
@@ -63,7 +68,11 @@ Game::Game(engine::Engine& engine, GameSetup setup)
         gc->onLevelWinEvent.AddListener([played] {
             LevelController* lc = LevelController::Instance();
             if (!lc) return;
-            if (played && played->currentLevel) Progression::RecordWin(played->currentLevel->Index);
+            if (played && played->currentLevel) {
+                Progression::RecordWin(played->currentLevel->Index);
+                // A relaxed win counts for progress; its clock never ran, so it sets no best time.
+                if (!GameSettings::Relaxed()) Progression::RecordTimeLeft(played->currentLevel->Index, played->timer());
+            }
             if (lc->_currentLevelIndex < LastLevelIndex())
                 lc->LoadNextLevel();
             else
@@ -71,6 +80,12 @@ Game::Game(engine::Engine& engine, GameSetup setup)
         });
     });
     RegisterPopups();
+    // The sounds are made here, once; the music plays under every scene while it is switched on.
+    if (auto* mixer = engine::AudioMixer::current()) {
+        GameSounds::RegisterAll(*mixer);
+        GameSettings::ApplyToMixer();
+        mixer->PlayMusic(GameSounds::kMusic, 0.35f);
+    }
     ExtendedButtons::ListenerSingleton::InstallLaunchHook(engine);
     if (auto* ui = engine::UIManager::current()) {
         engine::Engine* e = &engine;
@@ -103,38 +118,14 @@ void Game::RegisterPopups() {
             def.body = "Every objective is met.\nThat was the last level:\nNext plays it again.";
             def.labels = {"Play again"};
         }
+        if (gc) def.body += GameSettings::Relaxed() ? "\nPlayed relaxed, without the clock." : "\nTime left: " + GameFeel::ClockText(gc->timer());
         def.buttonColor = {0.28f, 0.72f, 0.38f, 1};
-        return engine::UiWidgets::CreatePanelPopup(canvas, "GameWInPopup", def);
-    });
-    ui->RegisterPopup("GameOverPopup", [](engine::UIManager&, engine::GameObject& canvas) {
-        engine::PanelSpec def;
-        def.title = "Out of moves";
-        def.body = "The tray is full or the time is up.";
-        def.buttons = {"Retry"};
-        def.labels = {"Try again"};
-        def.buttonColor = {0.9f, 0.38f, 0.32f, 1};
-        return engine::UiWidgets::CreatePanelPopup(canvas, "GameOverPopup", def);
-    });
-    ui->RegisterPopup("PopupSettings", [](engine::UIManager&, engine::GameObject& canvas) {
-        engine::PanelSpec def;
-        def.title = "Settings";
-        def.body = "Paused";
-        def.buttons = {"Close", "Ads"};
-        def.labels = {"Resume", "Ad choices"};
-#ifndef NDEBUG
-        // Debug builds reach the gameplay scene's recording aids from here.
-        engine::Scene* scene = engine::Engine::Current().scenes().active();
-        if (scene && scene->name() == kGameplayScene) {
-            def.buttons.push_back("Debug");
-            def.labels.push_back("Debug options");
-        }
-#endif
-        engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, "PopupSettings", def);
-        // A choice about personalised ads can be changed as easily as it was given.
-        if (auto* popup = root->GetComponent<engine::Popup>())
-            popup->SetButtonAction("Ads", [] { engine::Detach(ConsentGate::ShowPersonalizedAdsAgain()); });
+        engine::GameObject* root = engine::UiWidgets::CreatePanelPopup(canvas, "GameWInPopup", def);
+        AddClickSounds(*root);
         return root;
     });
+    ui->RegisterPopup("GameOverPopup", &BuildGameOverPopup);
+    ui->RegisterPopup("PopupSettings", &BuildSettingsPopup);
 }
 
 }  // namespace trayful

@@ -1,6 +1,8 @@
 #include "Core/Constants/RootConstants.h"
 #include "Core/Data/BoosterData.h"
+#include "Core/Presenter/BoosterCharges.h"
 #include "Core/Presenter/BoosterType.h"
+#include "Core/Presenter/GameplayController.h"
 #include "Scenes/SceneHooks.h"
 
 #include "engine/app/Engine.h"
@@ -9,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Meshes.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -17,7 +20,12 @@
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UiWidgets.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
+#include <utility>
 
 namespace trayful {
 
@@ -51,6 +59,20 @@ constexpr float kSpringBack = 0.18f;   // seconds
 
 const Vec4 kFrostBackground{0.42f, 0.72f, 0.93f, 1};
 const Vec4 kFrostOverlay{0.85f, 0.96f, 1.0f, 0.45f};
+// Dark ink on the pale frost: the clock stays readable (contrast about 9:1).
+const Vec4 kFrostInk{0.07f, 0.16f, 0.32f, 1};
+
+/// A white disc on transparent pixels (tinted by its Image).
+std::shared_ptr<engine::Texture> RoundTexture() {
+    const int n = 64;
+    std::vector<uint8_t> pixels(n * n * 4, 255);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float d = std::hypot(x + 0.5f - n / 2.f, y + 0.5f - n / 2.f);
+            pixels[static_cast<size_t>((y * n + x) * 4 + 3)] = static_cast<uint8_t>(std::clamp(n / 2.f - d, 0.f, 1.f) * 255);
+        }
+    return engine::Texture::FromPixels(n, n, std::move(pixels));
+}
 
 GameObject* FindInTree(GameObject& root, std::string_view name) {
     for (size_t i = 0; i < root.childCount(); ++i) {
@@ -61,7 +83,8 @@ GameObject* FindInTree(GameObject& root, std::string_view name) {
     return nullptr;
 }
 
-void AddBoosterButton(GameObject& bar, const BoosterLook& look, int index, int count, const GameContext& context) {
+void AddBoosterButton(GameObject& bar, const BoosterLook& look, int index, int count, const GameContext& context,
+                      BoosterCharges& charges, const std::shared_ptr<engine::Texture>& disc) {
     engine::Button* button = UiWidgets::CreateButton(bar, look.record, "", look.buttonColor);
     GameObject& go = button->gameObject();
     engine::RectTransform& rect = UiWidgets::RectOf(go);
@@ -88,7 +111,22 @@ void AddBoosterButton(GameObject& bar, const BoosterLook& look, int index, int c
     captionRect.SetAnchors({0, 0}, {1, 0});
     captionRect.SetOffsets({4, 6}, {-4, 50});
 
+    // The uses left, on a round badge at the top right corner (hidden while unlimited).
+    engine::Image* badge = UiWidgets::CreateImage(go, "Charges", {0.93f, 0.3f, 0.3f, 1}, disc);
+    badge->raycastTarget = false;
+    UiWidgets::RectOf(badge->gameObject()).Place({1, 1}, {14, 14}, {70, 70});
+    engine::Text* left = UiWidgets::CreateText(badge->gameObject(), "Count", "", 42, {1, 1, 1, 1});
+    charges.AddView({.booster = look.record,
+                     .face = button->gameObject().GetComponent<engine::Image>(),
+                     .icon = icon,
+                     .caption = caption,
+                     .badge = &badge->gameObject(),
+                     .count = left,
+                     .faceColor = look.buttonColor,
+                     .captionColor = caption->color});
+
     auto* type = go.AddComponent<BoosterType>();
+    type->charges = &charges;
     const std::string path = std::string(RootConstants::BoostersPath) + look.record;
     type->boosterData = context.resources ? context.resources->LoadPath<BoosterData>(path) : nullptr;
     if (!type->boosterData) {
@@ -122,11 +160,25 @@ void AddFreezeFrost(GameObject& hud) {
     frost->raycastTarget = false;
     frost->gameObject().SetActive(false);
     const Vec4 normal = backgroundImage->color;
+    GameObject* textGo = timer->FindChild("Timer text");
+    engine::Text* text = textGo ? textGo->GetComponent<engine::Text>() : nullptr;
     engine::Ref<GameObject> frostRef(&frost->gameObject());
     engine::Ref<engine::Image> backgroundRef(backgroundImage);
-    auto show = [frostRef, backgroundRef, normal](bool frozen) {
-        if (GameObject* f = frostRef.Get()) f->SetActive(frozen);
-        if (engine::Image* b = backgroundRef.Get()) b->color = frozen ? kFrostBackground : normal;
+    engine::Ref<engine::Text> textRef(text);
+    // The colours the clock had before the frost (the last seconds' warning colours included).
+    auto before = std::make_shared<std::pair<Vec4, Vec4>>(normal, text ? text->color : Vec4(1));
+    auto show = [frostRef, backgroundRef, textRef, before](bool frozen) {
+        GameObject* f = frostRef.Get();
+        if (f && f->activeSelf() == frozen) return;
+        engine::Image* b = backgroundRef.Get();
+        engine::Text* t = textRef.Get();
+        if (frozen) {
+            if (b) before->first = b->color;
+            if (t) before->second = t->color;
+        }
+        if (f) f->SetActive(frozen);
+        if (b) b->color = frozen ? kFrostBackground : before->first;
+        if (t) t->color = frozen ? kFrostInk : before->second;
     };
     ui->Subscribe("Boosters", "FreezeOn", [show](const engine::Signal&) { show(true); }, frost->gameObject().Handle());
     ui->Subscribe("Boosters", "FreezeOff", [show](const engine::Signal&) { show(false); }, frost->gameObject().Handle());
@@ -134,9 +186,20 @@ void AddFreezeFrost(GameObject& hud) {
 
 }  // namespace
 
-void AddBoosterBar(engine::Scene&, GameObject& bar, GameplayController&, const GameContext& context) {
+void AddBoosterBar(engine::Scene&, GameObject& bar, GameplayController& controller, const GameContext& context) {
+    auto* charges = bar.AddComponent<BoosterCharges>();
+    charges->controller = &controller;
+    if (GameObject* hud = bar.parent()) {
+        // A refused tap is explained just over the bar.
+        engine::Image* plate = UiWidgets::CreateImage(*hud, "Booster notice", {0.12f, 0.14f, 0.24f, 0.88f});
+        plate->raycastTarget = false;
+        UiWidgets::RectOf(plate->gameObject()).Place({0.5f, 0}, {0, 270}, {900, 90});
+        charges->noticeRoot = &plate->gameObject();
+        charges->notice = UiWidgets::CreateText(plate->gameObject(), "Text", "", 50, {1, 1, 1, 1});
+    }
     const int count = static_cast<int>(std::size(kLooks));
-    for (int i = 0; i < count; ++i) AddBoosterButton(bar, kLooks[i], i, count, context);
+    const auto disc = RoundTexture();
+    for (int i = 0; i < count; ++i) AddBoosterButton(bar, kLooks[i], i, count, context, *charges, disc);
     if (GameObject* hud = bar.parent()) AddFreezeFrost(*hud);
 }
 

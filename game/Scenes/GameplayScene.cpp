@@ -2,7 +2,10 @@
 
 #include "Core/Data/LevelList.h"
 #include "Core/Data/ObjectList.h"
+#include "Core/Presenter/GameFeel.h"
 #include "Core/Presenter/GameplayController.h"
+#include "Core/Presenter/LevelIntro.h"
+#include "Core/Presenter/RelaxedClock.h"
 #include "Core/Presenter/PrefabLibrary.h"
 #include "Scenes/ItemTemplates.h"
 #include "Scenes/SceneHooks.h"
@@ -109,6 +112,80 @@ std::vector<ObjectInPanel> AddTray(engine::Scene& scene) {
     return slots;
 }
 
+/// The burst where three items meet: screen-space sparks, tinted with the kind's colour per match.
+engine::Ref<engine::ParticleEffect> AddMatchBurst(GameObject& canvas) {
+    GameObject* go = engine::UiWidgets::CreateElement(canvas, "Match burst");
+    auto* burst = go->AddComponent<engine::ParticleEffect>();
+    burst->emissionCount = 44;
+    burst->lifetime = 0.55f;
+    burst->startSpeed = 950;
+    burst->gravity = -1500;
+    burst->startSize = 34;
+    burst->endSize = 4;
+    burst->seed = 7;
+    return burst;
+}
+
+/// Confetti for a win: four colours raining from the top of the screen.
+std::vector<engine::Ref<engine::ParticleEffect>> AddConfetti(GameObject& canvas) {
+    const Vec4 colours[] = {{1, 0.35f, 0.4f, 1}, {1, 0.82f, 0.2f, 1}, {0.3f, 0.7f, 1, 1}, {0.4f, 0.85f, 0.45f, 1}};
+    std::vector<engine::Ref<engine::ParticleEffect>> out;
+    int i = 0;
+    for (const Vec4& c : colours) {
+        GameObject* go = engine::UiWidgets::CreateElement(canvas, "Confetti " + std::to_string(i));
+        engine::UiWidgets::RectOf(*go).Place({0.5f, 1}, {0, 60}, {10, 10});
+        auto* p = go->AddComponent<engine::ParticleEffect>();
+        p->emissionCount = 30;
+        p->emissionRate = 40;
+        p->duration = 1.6f;
+        p->lifetime = 2.4f;
+        p->startSpeed = 900;
+        p->speedVariation = 0.6f;
+        p->directionDegrees = 270;
+        p->spreadDegrees = 150;
+        p->gravity = -500;
+        p->startSize = 26;
+        p->endSize = 20;
+        p->maxSpin = 720;
+        p->startColor = c;
+        p->endColor = {c.x, c.y, c.z, 0.6f};
+        p->seed = static_cast<uint64_t>(31 + i);
+        out.emplace_back(p);
+        ++i;
+    }
+    return out;
+}
+
+/// "Great!" and "Combo x3", over the box, under the top bar.
+engine::Ref<engine::Text> AddComboText(GameObject& canvas) {
+    engine::Text* t = engine::UiWidgets::CreateText(canvas, "Combo", "", 120, {1, 0.56f, 0.1f, 1});
+    engine::UiWidgets::RectOf(t->gameObject()).Place({0.5f, 1}, {0, -430}, {900, 170});
+    return t;
+}
+
+/// The card naming the level's objectives, over the box while the level starts.
+void AddStartCard(GameObject& canvas, LevelIntro& intro) {
+    engine::Image* card = engine::UiWidgets::CreateImage(canvas, "Start card", {0.98f, 0.96f, 0.92f, 1});
+    card->raycastTarget = false;
+    engine::UiWidgets::RectOf(card->gameObject()).Place({0.5f, 0.5f}, {0, 120}, {900, 400});
+    GameObject* row = engine::UiWidgets::CreateElement(card->gameObject(), "Icons");
+    engine::UiWidgets::RectOf(*row).Place({0.5f, 1}, {0, -30}, {600, 150});
+    auto* layout = row->AddComponent<engine::HorizontalLayout>();
+    layout->spacing = 24;
+    layout->centered = true;
+    for (int i = 0; i < 4; ++i) {
+        engine::Image* icon = engine::UiWidgets::CreateImage(*row, "Icon " + std::to_string(i), {1, 1, 1, 1});
+        engine::UiWidgets::RectOf(icon->gameObject()).Place({0, 0.5f}, {0, 0}, {150, 150});
+        icon->raycastTarget = false;
+        intro.cardIcons.emplace_back(icon);
+    }
+    engine::Text* text = engine::UiWidgets::CreateText(card->gameObject(), "Text", "", 58, {0.16f, 0.16f, 0.22f, 1});
+    engine::UiWidgets::RectOf(text->gameObject()).Place({0.5f, 0}, {0, 40}, {840, 200});
+    intro.card = &card->gameObject();
+    intro.cardText = text;
+    card->gameObject().SetActive(false);
+}
+
 }  // namespace
 
 GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& ctx) {
@@ -177,8 +254,14 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     engine::UiWidgets::RectOf(*timerBox).Place({1, 0.5f}, {-190, 0}, {250, 150});
     engine::UiWidgets::CreateImage(*timerBox, "Timer background", {0.22f, 0.3f, 0.5f, 1})->raycastTarget = false;
     engine::Text* timerText = engine::UiWidgets::CreateText(*timerBox, "Timer text", "", 84, {1, 1, 1, 1});
+    // The controller's own clock text stays out of sight; the player reads m:ss (GameFeel).
+    engine::Text* timerValue = engine::UiWidgets::CreateText(*timerBox, "Timer value", "", 84, {1, 1, 1, 1});
+    timerValue->gameObject().SetActive(false);
     auto* timerFeedback = timerBox->AddComponent<engine::FeedbackPlayer>();
-    timerFeedback->Add<engine::ScalePunchFeedback>()->target = &timerText->gameObject();
+    auto* timerPunch = timerFeedback->Add<engine::ScalePunchFeedback>();
+    timerPunch->target = &timerText->gameObject();
+    timerPunch->amount = 0.28f;
+    timerPunch->duration = 0.3f;
 
     // Objective widgets: one template kept inactive; each objective is a clone beside it.
     GameObject* objectives = engine::UiWidgets::CreateElement(*top, "Objectives");
@@ -191,6 +274,10 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     engine::Image* icon = engine::UiWidgets::CreateImage(*tplGo, "Icon", {1, 1, 1, 1});
     engine::UiWidgets::RectOf(icon->gameObject()).Place({0.5f, 1}, {0, -4}, {124, 124});
     icon->raycastTarget = false;
+    // The icon's own pulse when a match of its kind vanishes.
+    auto* iconPunch = icon->gameObject().AddComponent<engine::FeedbackPlayer>()->Add<engine::ScalePunchFeedback>();
+    iconPunch->amount = 0.4f;
+    iconPunch->duration = 0.32f;
     engine::Text* qty = engine::UiWidgets::CreateText(*tplGo, "Quantity", "0", 56, {0.15f, 0.15f, 0.25f, 1});
     engine::UiWidgets::RectOf(qty->gameObject()).Place({0.5f, 0}, {0, 2}, {160, 60});
     auto* tplFeedback = tplGo->AddComponent<engine::FeedbackPlayer>();
@@ -224,26 +311,41 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     gc->holdercube = holder;
     gc->timeWhenMatch = 0.35f;
     gc->timeToLeft = 0.35f;
-    gc->_timerText = timerText;
+    gc->_timerText = timerValue;
     gc->explosionTransform = fanPoints;
     gc->testObjects = ctx.testObjects;
     auto* mmf = controllerGo->AddComponent<engine::FeedbackPlayer>();
     mmf->Add<engine::PositionFeedback>();
     gc->objectMmfPlayer = mmf;
-    auto* victory = canvas->AddComponent<engine::ParticleEffect>();
-    gc->VictoryParticle = victory;
+    std::vector<engine::Ref<engine::ParticleEffect>> confetti = AddConfetti(*canvas);
+    gc->VictoryParticle = confetti.front();
 
     engine::Ref<GameplayController> gcRef(gc);
     settings->onClick.AddListener([gcRef] {
         if (gcRef) gcRef->OpenSettings();
     });
-    if (auto* ui = engine::UIManager::current()) {
-        ui->Subscribe("Gameplay", "MMFTimer", [timerFeedback](const engine::Signal&) {
-            if (!timerFeedback->IsPlaying()) timerFeedback->Play();
-        }, controllerGo->Handle());
-    }
     AddBoosterBar(scene, *boosterBar, *gc, ctx);
+
+    // Feedback for the player: pops, bursts, combo texts, the last seconds' clock, end sounds.
+    GameObject* feelGo = scene.CreateGameObject("Game feel");
+    auto* feel = feelGo->AddComponent<GameFeel>();
+    feel->controller = gc;
+    feel->camera = cam;
+    feel->matchBurst = AddMatchBurst(*canvas);
+    feel->confetti = std::move(confetti);
+    feel->comboText = AddComboText(*canvas);
+    feel->timerText = timerText;
+    feel->timerBackground = timerBox->FindChild("Timer background")->GetComponent<engine::Image>();
+    feel->timerPulse = timerFeedback;
+    auto* relaxed = feelGo->AddComponent<RelaxedClock>();
+    relaxed->controller = gc;
+    feel->relaxed = relaxed;
+    auto* intro = feelGo->AddComponent<LevelIntro>();
+    intro->controller = gc;
+    intro->camera = cam;
+    AddStartCard(*canvas, *intro);
     AddGameplayUtilities(scene, *canvas, *box, *gc, ctx);
+    if (GameObject* frost = timerBox->FindChild("Timer background")->FindChild("Frost")) feel->frost = frost;
     controllerGo->SetActive(true);
     return gc;
 }

@@ -2,6 +2,7 @@
 
 #include "Core/Data/LevelList.h"
 #include "Core/Presenter/CanvasDeviceAdjust.h"
+#include "Core/Presenter/GameSounds.h"
 #include "Core/Presenter/LevelButton.h"
 #include "Core/Presenter/LevelController.h"
 #include "Core/Presenter/Progression.h"
@@ -9,6 +10,8 @@
 #include "Core/Presenter/VideoRecorder.h"
 
 #include "engine/app/Engine.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/log/Trace.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Texture.h"
@@ -88,8 +91,45 @@ struct LevelPages {
     }
 };
 
+/// Says which level opens a locked one, for a moment.
+struct LockNotice {
+    engine::Ref<engine::Text> text;
+    int serial = 0;
+
+    static void Show(const std::shared_ptr<LockNotice>& notice, engine::Engine& engine, int lockedIndex) {
+        engine::Text* t = notice->text.Get();
+        if (!t) return;
+        t->text = "Win level " + std::to_string(lockedIndex) + " to open level " + std::to_string(lockedIndex + 1);
+        t->gameObject().SetActive(true);
+        const int mine = ++notice->serial;
+        std::weak_ptr<LockNotice> weak = notice;
+        engine.tweens().DelayedCall(2.0f, [weak, mine] {
+            auto n = weak.lock();
+            if (n && n->serial == mine)
+                if (engine::Text* tt = n->text.Get()) tt->gameObject().SetActive(false);
+        });
+    }
+};
+
+/// Shakes a cell from side to side, coming to rest where it stood.
+void Shake(engine::Engine& engine, GameObject& cell) {
+    engine::RectTransform& rect = UiWidgets::RectOf(cell);
+    engine::Ref<GameObject> ref(&cell);
+    const Vec2 rest = rect.anchoredPosition;
+    engine.tweens().Value(0, 1, 0.45f, [ref, rest](float t) {
+        GameObject* g = ref.Get();
+        if (!g) return;
+        const float offset = 22.f * std::sin(t * 6.2831853f * 4.f) * (1.f - t);
+        UiWidgets::RectOf(*g).anchoredPosition = {rest.x + offset, rest.y};
+    }, cell.Handle());
+}
+
+std::string ClockText(int seconds) {
+    return std::to_string(seconds / 60) + (seconds % 60 < 10 ? ":0" : ":") + std::to_string(seconds % 60);
+}
+
 engine::Button* AddLevelButton(GameObject& page, int index, int highestWon, engine::Engine& engine,
-                               const std::shared_ptr<engine::Texture>& lockTexture) {
+                               const std::shared_ptr<engine::Texture>& lockTexture, const std::shared_ptr<LockNotice>& notice) {
     const bool won = index <= highestWon;
     const bool open = Progression::IsUnlocked(index, highestWon);
     const Vec4 color = won ? kWonColor : open ? kOpenColor : kLockedColor;
@@ -106,6 +146,26 @@ engine::Button* AddLevelButton(GameObject& page, int index, int highestWon, engi
         engine::Image* lock = UiWidgets::CreateImage(button->gameObject(), "Lock", kInk, lockTexture);
         UiWidgets::RectOf(lock->gameObject()).Place({0.5f, 0.5f}, {0, 26}, {100, 100});
         lock->raycastTarget = false;
+        // The level button itself takes no clicks; a clear cover over it answers a tap with a
+        // shake and the level that opens it.
+        engine::Button* cover = engine::UiWidgets::CreateButton(button->gameObject(), "Locked", "", {1, 1, 1, 0});
+        cover->colors.highlighted = cover->colors.pressed = cover->colors.normal;
+        engine::Ref<GameObject> cell(&button->gameObject());
+        engine::Engine* e = &engine;
+        cover->onClick.AddListener([cell, e, notice, index] {
+            GameObject* g = cell.Get();
+            if (!g) return;
+            Shake(*e, *g);
+            LockNotice::Show(notice, *e, index);
+            if (auto* mixer = engine::AudioMixer::current()) mixer->Play(GameSounds::kDenied);
+            engine::Trace::Emit("level_locked", {{"level", index}});
+        });
+    } else if (won) {
+        if (int best = Progression::BestTimeLeft(index); best >= 0) {
+            UiWidgets::RectOf(text->gameObject()).Place({0.5f, 0.5f}, {0, 18}, {kCell, 110});
+            engine::Text* bestText = UiWidgets::CreateText(button->gameObject(), "Best", ClockText(best) + " left", 32, {1, 1, 1, 1});
+            UiWidgets::RectOf(bestText->gameObject()).Place({0.5f, 0}, {0, 10}, {kCell, 44});
+        }
     }
 
     auto* levelButton = button->gameObject().AddComponent<LevelButton>();
@@ -117,7 +177,10 @@ engine::Button* AddLevelButton(GameObject& page, int index, int highestWon, engi
     engine::Ref<LevelButton> selected(levelButton);
     engine::Engine* e = &engine;
     button->onClick.AddListener([selected, e] {
-        if (selected && selected->selectable()) e->scenes().LoadScene(kGameplayScene);
+        if (selected && selected->selectable()) {
+            if (auto* mixer = engine::AudioMixer::current()) mixer->Play(GameSounds::kButton);
+            e->scenes().LoadScene(kGameplayScene);
+        }
     });
     return button;
 }
@@ -170,12 +233,17 @@ void BuildMenuScene(engine::Scene& scene, const GameContext& context) {
     UiWidgets::RectOf(*grid).Place({0.5f, 0.5f}, {0, -20}, gridSize);
     auto pages = std::make_shared<LevelPages>();
     auto lockTexture = MakeLockTexture();
+    auto notice = std::make_shared<LockNotice>();
+    engine::Text* noticeText = UiWidgets::CreateText(safe, "LockNotice", "", 50, kInk);
+    UiWidgets::RectOf(noticeText->gameObject()).Place({0.5f, 0}, {0, 250}, {1000, 80});
+    noticeText->gameObject().SetActive(false);
+    notice->text = noticeText;
     const int pageCount = (count + Layout::kPerPage - 1) / Layout::kPerPage;
     for (int p = 0; p < pageCount; ++p) {
         GameObject* page = UiWidgets::CreateElement(*grid, "Page" + std::to_string(p + 1));
         pages->pages.emplace_back(page);
         for (int i = p * Layout::kPerPage; i < std::min(count, (p + 1) * Layout::kPerPage); ++i)
-            AddLevelButton(*page, i, highestWon, engine, lockTexture);
+            AddLevelButton(*page, i, highestWon, engine, lockTexture, notice);
     }
 
     engine::Button* previous = UiWidgets::CreateButton(safe, "PreviousPage", "<", {0.22f, 0.3f, 0.5f, 1}, {1, 1, 1, 1}, 72);

@@ -61,7 +61,7 @@ TEST(BoosterAssets, ShippedRecordsPlayTheirOwnBehaviourWithTheStoredSettings) {
     ASSERT_NE(freeze, nullptr);
     EXPECT_NE(dynamic_cast<BoosterMagnet*>(behaviourOf("Magnet")), nullptr);
     EXPECT_NE(dynamic_cast<BoosterUndo*>(behaviourOf("Undo")), nullptr);
-    EXPECT_FLOAT_EQ(fan->explosionPower, 10.0f);
+    EXPECT_FLOAT_EQ(fan->explosionPower, 200.0f) << "tuned so the heap visibly scatters (FanHeapTest)";
     EXPECT_FLOAT_EQ(fan->explosionRadius, 5.0f);
     EXPECT_EQ(freeze->TimeFreeze, 5);
     EXPECT_TRUE(log.Messages(engine::LogLevel::Error).empty());

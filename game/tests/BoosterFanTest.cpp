@@ -1,11 +1,16 @@
 #include "GameFixture.h"
 
+#include "Core/Data/BoosterData.h"
 #include "Core/Data/BoosterFan.h"
 
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 
 #include <glm/glm.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
 
 using namespace trayful;
 using engine::Vec3;
@@ -118,4 +123,49 @@ TEST_F(FanTest, WithoutExplosionPointsNothingMoves) {
     fan.Play();
     eng->Step(0.02);
     EXPECT_EQ(rb->velocity(), Vec3(0));
+}
+
+namespace {
+
+struct FanHeapTest : GameFixture {};
+
+/// Where every item of the level stands now.
+std::vector<Vec3> Positions(const GameplayController& gc) {
+    std::vector<Vec3> out;
+    for (auto& ref : gc._levelObjects) out.push_back(ref ? ref->transform().position() : Vec3(0));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(FanHeapTest, TheShippedFanScattersASettledHeapOfThirtySixAndKeepsItInTheBox) {
+    SetUpGame();  // seeded: the same heap every run
+    GameplayController* gc = PlayPlan({Defined("Apple", 12, false), Defined("Pear", 12, false), Defined("Star", 12, false)});
+    ASSERT_NE(gc, nullptr);
+    ASSERT_EQ(gc->_levelObjects.size(), 36u);
+    eng->StepSeconds(6);  // the drop settles
+    const std::vector<Vec3> before = Positions(*gc);
+    auto* fan = game->resources().LoadPath<trayful::BoosterData>("Data/Boosters/Fan");
+    ASSERT_NE(fan, nullptr);
+    fan->Play();
+    eng->StepSeconds(4);  // blown about, and settled again
+    const std::vector<Vec3> after = Positions(*gc);
+    // The box is fitted to the view's width: its walls stand where the fit put them.
+    const float left = eng->Find("Left")->transform.position().x, right = eng->Find("Right")->transform.position().x;
+    const float front = eng->Find("Front")->transform.position().z, back = eng->Find("Back")->transform.position().z;
+    float total = 0, size = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        total += glm::length(after[i] - before[i]);
+        size += gc->_levelObjects[i]->restScale().x;
+        // Inside the box: over its floor, within its walls.
+        EXPECT_GT(after[i].x, left) << "item " << i;
+        EXPECT_LT(after[i].x, right) << "item " << i;
+        EXPECT_GT(after[i].z, front) << "item " << i;
+        EXPECT_LT(after[i].z, back) << "item " << i;
+        EXPECT_GE(after[i].y, -0.05f) << "item " << i;
+    }
+    const float meanMove = total / static_cast<float>(before.size());
+    const float meanSize = size / static_cast<float>(before.size());
+    std::printf("fan: mean displacement %.3f, mean item size %.3f\n", meanMove, meanSize);
+    EXPECT_GE(meanMove, 0.5f * meanSize) << "the heap must visibly scatter";
 }

@@ -186,7 +186,7 @@ TEST_F(DataRecordsTest, StoredFormListsMembersInDeclarationOrder) {
                             "numberOfObjectsToSpawn"));
     EXPECT_THAT(StoredKeys(ObjectData{}),
                 ElementsAre("id", "dataName", "icon", "prefab", "tags", "position", "rotation", "scale"));
-    EXPECT_THAT(StoredKeys(LevelData{}), ElementsAre("id", "dataName", "Index", "seconds", "TotalObjects", "items"));
+    EXPECT_THAT(StoredKeys(LevelData{}), ElementsAre("id", "dataName", "Index", "seconds", "TotalObjects", "items", "boosterCharges"));
     EXPECT_THAT(StoredKeys(TagData{}), ElementsAre("id", "dataName", "tag"));
     EXPECT_THAT(StoredKeys(BoosterData{}), ElementsAre("id", "dataName", "behaviour"));
 }

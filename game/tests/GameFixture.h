@@ -11,6 +11,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/Services.h"
 #include "engine/app/StoreService.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/camera/Screen.h"
 #include "engine/input/InjectedInput.h"
 #include "engine/input/InputSystem.h"
@@ -38,6 +39,8 @@ struct GameFixture : ::testing::Test {
         engine::Trace::ClearCaptured();
         eng = std::make_unique<engine::Engine>();
         engine::InstallServices(*eng);
+        // No device: the sounds are traced, not heard.
+        engine::AudioMixer::Install(*eng, {.openDevice = false});
         auto source = std::make_unique<engine::InjectedInput>();
         input = source.get();
         engine::InputSystem::Find()->SetSource(std::move(source));

@@ -5,6 +5,9 @@
 #include "Core/Data/Vector2.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace trayful {
@@ -15,6 +18,9 @@ public:
     int32_t seconds = 0;        ///< time limit, seconds
     Vector2 TotalObjects;       ///< stored; nothing reads it
     std::vector<Items> items;   ///< the item plan, handled in order
+    /// Uses of each booster in this level, by the booster's dataName. Absent (null), or a booster
+    /// not listed: unlimited uses, as in records written before allowances existed.
+    std::optional<std::map<std::string, int32_t>> boosterCharges;
 
     template <class V>
     void Fields(V& v) {
@@ -23,6 +29,7 @@ public:
         v("seconds", seconds);
         v("TotalObjects", TotalObjects);
         v("items", items);
+        v("boosterCharges", boosterCharges);
     }
 };
 

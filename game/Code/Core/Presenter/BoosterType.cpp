@@ -1,6 +1,10 @@
 #include "Core/Presenter/BoosterType.h"
 
 #include "Core/Data/BoosterData.h"
+#include "Core/Presenter/BoosterCharges.h"
+#include "Core/Presenter/GameSounds.h"
+
+#include "engine/audio/AudioMixer.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
@@ -25,6 +29,8 @@ void BoosterType::PlayBooster() {
         engine::Log::Error("booster button '" + gameObject().name + "' has no booster; nothing played");
         return;
     }
+    if (BoosterCharges* allowance = charges.Get(); allowance && !allowance->TrySpend(*boosterData)) return;
+    if (auto* mixer = engine::AudioMixer::current()) mixer->Play(GameSounds::kBooster);
     boosterData->Play();
 }
 

@@ -5,17 +5,21 @@
 
 namespace trayful {
 
+class BoosterCharges;
 class BoosterData;
 
 class BoosterType : public engine::Component {
     ENGINE_COMPONENT(BoosterType)
 public:
     BoosterData* boosterData = nullptr;  ///< the booster to play, set in the scene; owned by the resource database
+    /// The level's allowance of uses; empty: every click plays.
+    engine::Ref<BoosterCharges> charges;
 
     /// Takes the Button of this object (add it first) and listens to its clicks for the life of
     /// the object. Without a Button one error line names the object and no click is heard.
     void Awake() override;
-    /// Plays boosterData; without one, one error line names the object and nothing is played.
+    /// Plays boosterData (after spending one of its charges, when the level counts them); without
+    /// one, one error line names the object and nothing is played.
     void PlayBooster();
 
     engine::Button* button() const { return _button.Get(); }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 namespace trayful {
@@ -42,6 +43,28 @@ void Progression::RecordWin(int levelIndex) {
     if (!store || levelIndex < 0) return;
     if (levelIndex <= HighestLevelWon()) return;
     store->SetInt(kHighestLevelWonKey, levelIndex);
+    store->Save();
+}
+
+int Progression::BestTimeLeft(int levelIndex) {
+    engine::KeyValueStore* store = engine::PersistentStore();
+    const std::string key = std::string(kBestTimeLeftKeyPrefix) + std::to_string(levelIndex);
+    if (!store || levelIndex < 0 || !store->HasKey(key)) return -1;
+    const int low = store->GetInt(key, INT_MIN);
+    const int high = store->GetInt(key, INT_MAX);
+    if (low != high || low < 0) {
+        engine::Log::Error("progression: '" + key + "' in " + StoreName(*store) + " is not a number of seconds; no best time shown");
+        return -1;
+    }
+    return low;
+}
+
+void Progression::RecordTimeLeft(int levelIndex, float secondsLeft) {
+    engine::KeyValueStore* store = engine::PersistentStore();
+    if (!store || levelIndex < 0 || !(secondsLeft >= 0)) return;
+    const int seconds = static_cast<int>(std::min(std::ceil(secondsLeft), 1e6f));
+    if (seconds <= BestTimeLeft(levelIndex)) return;
+    store->SetInt(std::string(kBestTimeLeftKeyPrefix) + std::to_string(levelIndex), seconds);
     store->Save();
 }
 

@@ -19,6 +19,15 @@ public:
     /// nothing.
     static void RecordWin(int levelIndex);
 
+    /// Store key prefix of a level's best time left at a win (whole seconds; the level index
+    /// follows: "Trayful_BestTimeLeft_3").
+    static constexpr std::string_view kBestTimeLeftKeyPrefix = "Trayful_BestTimeLeft_";
+    /// The best time left (whole seconds) of a won level, or -1 when none is stored (or the stored
+    /// value is not a whole number of at least 0: logged once per read, left as it is).
+    static int BestTimeLeft(int levelIndex);
+    /// Keeps secondsLeft (rounded up) as the level's best when it beats the stored one, and saves.
+    static void RecordTimeLeft(int levelIndex, float secondsLeft);
+
     /// True when a level can be started: every level up to one past the highest won.
     static bool IsUnlocked(int levelIndex, int highestWon) { return levelIndex >= 0 && levelIndex <= highestWon + 1; }
     /// The level played after winning levelIndex out of levelCount: the next one, or the last one
