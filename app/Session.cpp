@@ -33,6 +33,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "sdk/outbox/Outbox.h"
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +119,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     std::string folderError;
     std::filesystem::path dataDir = engine::ResolveDataFolder(o.dataDir, &folderError);
     if (dataDir.empty()) return Fail(folderError);
+    // The outside services' clients keep their outboxes beside the player's store.
+    sdk::SetOutboxFolder(dataDir);
     if (!o.traceFile.empty()) {
         std::string error;
         if (!engine::Trace::OpenFile(o.traceFile, &error)) return Fail(error);

@@ -1,11 +1,15 @@
 // The trayful executable: the game in a window, headless runs for tests and automation,
-// screenshots, and the level designer's check.
+// screenshots, the level designer's check, and the outside services' outboxes.
 #include "LevelsCheck.h"
+#include "OutboxCommand.h"
 #include "Session.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,13 @@ int main(int argc, char** argv) {
     checkCmd->add_option("--seeds", check.seeds, "Seeds per level")->check(CLI::Range(1, 100));
     checkCmd->add_option("--level", check.onlyLevel, "Check only this level")->check(kLevelIndex);
 
+    trayfulapp::OutboxOptions outbox;
+    CLI::App* outboxCmd = app.add_subcommand("outbox", "Print what each outside service's client received, newest last");
+    outboxCmd->add_option("--data-dir", outbox.dataDir, "Folder of the saved progress and settings");
+    outboxCmd->add_option("--service", outbox.service, "Only this service")
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(trayfulapp::kOutboxServices), std::end(trayfulapp::kOutboxServices))));
+    outboxCmd->add_flag("--json", outbox.json, "One JSON object per line instead of a table");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -93,5 +104,6 @@ int main(int argc, char** argv) {
     if (*runCmd) return trayfulapp::RunSession(run);
     if (*shotCmd) return trayfulapp::RunSession(shot);
     if (*checkCmd) return trayfulapp::RunLevelsCheck(check);
+    if (*outboxCmd) return trayfulapp::RunOutbox(outbox);
     return trayfulapp::RunSession(play);
 }

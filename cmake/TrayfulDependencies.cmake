@@ -6,6 +6,7 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 find_package(SDL2 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)  # the product-analytics client's uploads
 find_package(glm REQUIRED)
 find_package(CLI11 QUIET)
 if(TRAYFUL_BUILD_TESTS)

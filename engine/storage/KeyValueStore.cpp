@@ -1,16 +1,14 @@
 #include "engine/storage/KeyValueStore.h"
 
 #include "engine/log/Log.h"
+#include "engine/storage/SqliteFile.h"
 
 #include <sqlite3.h>
 
 #include <charconv>
-#include <chrono>
 #include <climits>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -34,32 +32,10 @@ constexpr std::string_view kKindString = "string";
 constexpr std::string_view kKindInt = "int";
 constexpr std::string_view kKindFloat = "float";
 
-// The reason SQLite gives, with the operating system's word for open and I/O failures, which
-// SQLite's own text ("unable to open database file") leaves out.
-std::string Describe(sqlite3* db, int rc) {
-    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    int primary = rc & 0xff;
-    if (db && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)) {
-        int err = sqlite3_system_errno(db);
-        if (err != 0) text += std::string(": ") + std::strerror(err);
-    }
-    return text;
-}
+std::string Describe(sqlite3* db, int rc) { return DescribeSqliteFailure(db, rc); }
+bool IsContentFailure(int rc) { return IsSqliteContentFailure(rc); }
 
-// Failures that mean the file's bytes are not a store we can use, as opposed to the platform
-// refusing (busy, out of memory, I/O), where moving the file aside could hide a healthy store.
-bool IsContentFailure(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-std::string Quoted(const fs::path& file) {
-    // Appended piecewise: g++ 12 warns falsely (-Wrestrict) on "'" + text + "'" at -O2.
-    std::string out = "'";
-    out += file.string();
-    out += '\'';
-    return out;
-}
+std::string Quoted(const fs::path& file) { return QuotedPath(file); }
 
 // Keys are arbitrary bytes; a log line shows a short, single-line form of them.
 std::string ShownKey(std::string_view key) {
@@ -82,72 +58,7 @@ std::optional<float> ParseFloat(std::string_view text) {
     return value;
 }
 
-// Runs a statement that yields at most one interesting text cell (pragmas); `out` gets the first
-// row's first column.
-int QueryText(sqlite3* db, const char* sql, std::string* out) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        if (out) {
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            *out = text ? reinterpret_cast<const char*>(text) : "";
-        }
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
-    return buf;
-}
-
-// Renames the damaged file, and the journal files SQLite keeps beside it, to a name no other
-// file has. The journals travel with it: left behind, a hot journal or WAL would be replayed into
-// the fresh store.
-std::optional<fs::path> MoveAside(const fs::path& file, std::string* error) {
-    const std::string base = file.string() + ".damaged-" + UtcStamp();
-    std::string candidate = base;
-    std::error_code ec;
-    for (int n = 1; fs::symlink_status(candidate, ec).type() != fs::file_type::not_found; ++n)
-        candidate = base + "-" + std::to_string(n);
-    fs::rename(file, candidate, ec);
-    if (ec) {
-        *error = ec.message();
-        return std::nullopt;
-    }
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        fs::path side = file.string() + suffix;
-        if (fs::symlink_status(side, ec).type() == fs::file_type::not_found) continue;
-        fs::rename(side, candidate + suffix, ec);
-        if (ec) {
-            *error = "moved the file but not its " + std::string(suffix + 1) + " journal: " + ec.message();
-            return std::nullopt;
-        }
-    }
-    return fs::path(candidate);
-}
-
-// False for a non-empty regular file that does not start with SQLite's magic text. Empty files
-// are valid empty databases; files that cannot be read are left to SQLite to report.
-bool HasDatabaseHeader(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0 || ec) return true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return true;
-    static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-    char header[sizeof kMagic] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == static_cast<std::streamsize>(sizeof header) && std::memcmp(header, kMagic, sizeof header) == 0;
-}
+int QueryText(sqlite3* db, const char* sql, std::string* out) { return SqliteQueryText(db, sql, out); }
 
 constexpr const char* kNotKept = "using an in-memory store, changes will not be kept";
 
@@ -204,7 +115,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const std::filesystem::pa
     }
 
     std::string moveError;
-    std::optional<fs::path> aside = MoveAside(file, &moveError);
+    std::optional<fs::path> aside = MoveDamagedFileAside(file, &moveError);
     if (!aside) {
         store->m_values.clear();
         Log::Error("KeyValueStore: store file " + Quoted(file) + " is damaged (" + reason +
@@ -226,7 +137,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const std::filesystem::pa
 std::string KeyValueStore::OpenDatabase() {
     std::error_code ec;
     const bool existed = fs::symlink_status(m_file, ec).type() != fs::file_type::not_found;
-    if (existed && !HasDatabaseHeader(m_file)) {
+    if (existed && !HasSqliteHeader(m_file)) {
         // Judged before SQLite sees the file: SQLite would discard the journals beside it as
         // invalid, and they go aside with it instead.
         m_damaged = true;

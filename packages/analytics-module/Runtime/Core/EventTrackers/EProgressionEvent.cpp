@@ -11,4 +11,11 @@ std::string ToString(EProgressionEvent progressionEvent) {
     return std::to_string(static_cast<int32_t>(progressionEvent));
 }
 
+std::optional<EProgressionEvent> ParseProgressionEvent(std::string_view name) {
+    for (EProgressionEvent member : {EProgressionEvent::D3PROGRESSION_TOP_5, EProgressionEvent::D3PROGRESSION_TOP_20,
+                                     EProgressionEvent::D3PROGRESSION_TOP_50})
+        if (ToString(member) == name) return member;
+    return std::nullopt;
+}
+
 }  // namespace TModules::Analytics

@@ -2,7 +2,9 @@
 // Milestones the attribution service hears of at most once per installation. Only the member's
 // name travels (as the event name); the numbers are never sent.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace TModules::Analytics {
 
@@ -15,5 +17,7 @@ enum class EProgressionEvent : int32_t {
 /// The member's name exactly as declared ("D3PROGRESSION_TOP_20"), or the number as text for a
 /// value that is not a member.
 std::string ToString(EProgressionEvent progressionEvent);
+/// The member whose name is exactly `name` (case, no surrounding space, no numbers), if any.
+std::optional<EProgressionEvent> ParseProgressionEvent(std::string_view name);
 
 }  // namespace TModules::Analytics

@@ -1,0 +1,24 @@
+#pragma once
+// The attribution service as the analytics module sees it. The module makes one adapter at
+// start-up: AdjustAdapterEnabled when the settings enable the service for this platform, else
+// AdjustAdapterDisabled. Main thread only.
+#include "engine/serial/ValueDictionary.h"
+
+#include <string_view>
+
+namespace TModules::Analytics {
+
+class InstallParameters;
+
+class IAdjustAdapter {
+public:
+    virtual ~IAdjustAdapter() = default;
+    /// Once, after the advertising identifier is known. Starts the client, or (disabled) releases
+    /// `installParameters` at once. The adapter keeps a reference: it must outlive the adapter.
+    virtual void Initialize(InstallParameters& installParameters) = 0;
+    /// Sends one event. `parameters` (may be null) is the caller's working copy: the revenue keys
+    /// "price", "currency" and "transactionId" are taken out of it.
+    virtual void TrackEvent(std::string_view eventName, engine::ValueDictionary* parameters) = 0;
+};
+
+}  // namespace TModules::Analytics

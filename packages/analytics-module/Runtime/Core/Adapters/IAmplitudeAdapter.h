@@ -1,0 +1,25 @@
+#pragma once
+// The product-analytics service as the analytics module sees it: AmplitudeAdapterEnabled when
+// the settings enable it for this platform, else AmplitudeAdapterDisabled. Main thread only.
+#include "engine/serial/ValueDictionary.h"
+
+#include <string_view>
+
+namespace TModules::Analytics {
+
+class IAmplitudeAdapter {
+public:
+    virtual ~IAmplitudeAdapter() = default;
+    /// Once, at start-up, before any other call.
+    virtual void Initialize() = 0;
+    /// One event with its data (may be null) and the merged user data of every tracker and the
+    /// install parameters (may be null), which become the user's properties.
+    virtual void TrackEvent(std::string_view eventName, const engine::ValueDictionary* eventData,
+                            const engine::ValueDictionary* userData) = 0;
+    /// Asks the client to upload what it stored; returns at once (pause and quit).
+    virtual void UploadEvents() = 0;
+    /// One purchase, the only service revenue reports go to.
+    virtual void TrackRevenue(std::string_view itemId, int quantity, float priceInUSD) = 0;
+};
+
+}  // namespace TModules::Analytics
