@@ -3,17 +3,26 @@
 #include "engine/input/KeyCode.h"
 
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <sstream>
 
 namespace trayfulapp {
 
 namespace {
+// Finite numbers only: "nan" and "inf" parse, but a wait that never ends or a tap at infinity
+// is not a script anyone meant.
 bool ParseNumber(const std::string& s, double& out) {
     const char* b = s.data();
     const char* e = b + s.size();
     auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e;
+    return ec == std::errc() && p == e && std::isfinite(out);
 }
+
+// Pixel positions and frame counts end up in float and int: anything past these bounds would
+// overflow the conversion.
+constexpr double kMaxPixel = 1e6;
+constexpr double kMaxFrames = INT_MAX;
 }  // namespace
 
 std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, const std::string& fileName,
@@ -40,6 +49,8 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, c
         if (cmd == "tap") {
             if (!args(2) || !ParseNumber(w[1], c.x) || !ParseNumber(w[2], c.y))
                 return fail("'tap' takes two numbers, X and Y in pixels");
+            if (std::fabs(c.x) > kMaxPixel || std::fabs(c.y) > kMaxPixel)
+                return fail("'tap' position " + w[1] + " " + w[2] + " is out of range (at most 1000000 pixels each way)");
             c.kind = ScriptCommand::Kind::Tap;
         } else if (cmd == "tap-item") {
             if (!args(1)) return fail("'tap-item' takes one item kind name");
@@ -58,8 +69,10 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, c
             if (!args(1) || !ParseNumber(w[1], c.x) || c.x < 0) return fail("'wait' takes a number of seconds (0 or more)");
             c.kind = ScriptCommand::Kind::Wait;
         } else if (cmd == "frames") {
-            if (!args(1) || !ParseNumber(w[1], c.x) || c.x < 0 || c.x != static_cast<int>(c.x))
+            // Wholeness without converting: 1e10 frames would overflow the int it is tested in.
+            if (!args(1) || !ParseNumber(w[1], c.x) || c.x < 0 || c.x != std::floor(c.x))
                 return fail("'frames' takes a whole number of frames");
+            if (c.x > kMaxFrames) return fail("'frames' " + w[1] + " is out of range (at most 2147483647)");
             c.kind = ScriptCommand::Kind::Frames;
         } else if (cmd == "key") {
             if (!args(1)) return fail("'key' takes one key name");

@@ -28,6 +28,7 @@
 #include "engine/render/SdlInputSource.h"
 #include "engine/render/Window.h"
 #include "engine/storage/DataFolder.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -40,7 +41,9 @@
 #include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,9 +78,12 @@ engine::Vec2 ButtonCentre(const engine::Button& button) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-int Fail(const std::string& message) {
+std::string g_lastFailure;
+
+int Fail(const std::string& message, int code = 2) {
+    g_lastFailure = message;
     std::fprintf(stderr, "trayful: %s\n", message.c_str());
-    return 2;
+    return code;
 }
 
 struct RunState {
@@ -99,9 +105,12 @@ std::string ReadFile(const std::string& path, std::string& error) {
 
 }  // namespace
 
+const std::string& LastSessionFailure() { return g_lastFailure; }
+
 int RunSession(const SessionOptions& o, SessionResult* out) {
     using Clock = std::chrono::steady_clock;
     auto processStart = Clock::now();
+    g_lastFailure.clear();
 
     std::vector<ScriptCommand> script;
     if (!o.scriptFile.empty()) {
@@ -119,6 +128,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     std::string folderError;
     std::filesystem::path dataDir = engine::ResolveDataFolder(o.dataDir, &folderError);
     if (dataDir.empty()) return Fail(folderError);
+    std::unique_ptr<engine::DataFolderLock> folderLock = engine::DataFolderLock::Acquire(dataDir, &folderError);
+    if (!folderLock) return Fail(folderError);
     // The outside services' clients keep their outboxes beside the player's store.
     sdk::SetOutboxFolder(dataDir);
     if (!o.traceFile.empty()) {
@@ -174,6 +185,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     setup.renderer = rendererRaw;
     setup.rotatingCursor = o.rotatingCursor;
     setup.recordFolder = o.recordFolder;
+    if (!o.assetsRoot.empty()) setup.assetsRoot = o.assetsRoot;
     trayful::Game game(eng, setup);
 
     RunState state;
@@ -185,6 +197,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         if (level >= count)
             return Fail("--level " + std::to_string(level) + ": there are " + std::to_string(count) + " levels, numbered 0 to " +
                         std::to_string(count - 1));
+        if (std::string problem = levels->LevelProblem(level); !problem.empty())
+            return Fail("--level " + std::to_string(level) + " cannot be played: " + problem);
     }
     // A named level is played once the first scene's consent step is done.
     int pendingLevel = level;
@@ -392,7 +406,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     nlohmann::ordered_json summary = nlohmann::ordered_json::object();
     summary["level"] = gc && gc->currentLevel ? gc->currentLevel->Index : level;
     std::string result = "unfinished";
-    if (gc && gc->levelEnded()) result = gc->objectives().empty() ? "won" : "lost";
+    if (gc && gc->levelEnded()) result = gc->levelWon() ? "won" : "lost";
     summary["result"] = result;
     summary["ended"] = ended;
     if (gc && result == "lost")
@@ -413,6 +427,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         for (auto& [k, n] : perKind) spawned[k] = n;
         summary["spawned"] = spawned;
         summary["items"] = gc->prefabList().size();
+        if (!gc->levelBuildErrors().empty()) summary["errors"] = gc->levelBuildErrors();
     }
     summary["seed"] = seed;
     if (o.storm) {
@@ -442,9 +457,13 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         out->matches = summary["matches"].get<int>();
         out->ended = ended;
         out->trayFaults = trayFaults;
+        if (gc) out->buildErrors = gc->levelBuildErrors();
     }
     if (!o.quiet) std::printf("%s\n", summary.dump().c_str());
-    engine::Trace::CloseFile();
+    // A trace or summary cut short by a full disk is not a completed run.
+    std::string traceError;
+    if (!engine::Trace::CloseFile(&traceError)) return Fail(traceError, 1);
+    if (!o.quiet && std::fflush(stdout) != 0) return Fail(std::string("cannot write the summary: ") + std::strerror(errno), 1);
     return trayFaults > 0 ? 1 : 0;
 }
 

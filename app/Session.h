@@ -2,6 +2,7 @@
 // One run of the game: in a window, or headless with the bot or a script.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trayfulapp {
 
@@ -27,6 +28,7 @@ struct SessionOptions {
     bool profile = false;           ///< add frame-time and memory figures to the summary
     bool rotatingCursor = false;    ///< draw the turning cursor (recordings)
     std::string recordFolder;       ///< record frames into this folder
+    std::string assetsRoot;         ///< the game's assets folder (empty: the shipped one)
 };
 
 struct SessionResult {
@@ -36,10 +38,16 @@ struct SessionResult {
     int trayFaults = 0;  ///< storm runs: frames in which the tray broke a rule
     double seconds = 0, timeLeft = 0;
     int taps = 0, matches = 0;
+    std::vector<std::string> buildErrors;  ///< what went wrong while the level was built (empty: nothing)
 };
 
 /// Runs the session; returns the process exit code (0 when the run completed, whatever the
-/// level's result; 2 for bad input, with a one-line error on stderr).
+/// level's result; 2 for bad input and 1 when the trace or the summary could not be written
+/// whole, each with a one-line error on stderr).
 int RunSession(const SessionOptions& options, SessionResult* result = nullptr);
+
+/// The one-line error of the last RunSession that failed on this thread's process ("" after a
+/// run that completed).
+const std::string& LastSessionFailure();
 
 }  // namespace trayfulapp

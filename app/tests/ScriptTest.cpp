@@ -22,6 +22,13 @@ TEST(ScriptTest, BadLinesNameTheFileAndLine) {
         {"frames 1.5", "s.txt:1: 'frames' takes a whole number of frames"},
         {"wait -2", "s.txt:1: 'wait' takes a number of seconds (0 or more)"},
         {"answer LegalTerms", "s.txt:1: 'answer' takes a popup name and a button name"},
+        // Numbers that parse but would overflow, never end or land nowhere.
+        {"frames 1e10", "s.txt:1: 'frames' 1e10 is out of range (at most 2147483647)"},
+        {"frames nan", "s.txt:1: 'frames' takes a whole number of frames"},
+        {"wait nan", "s.txt:1: 'wait' takes a number of seconds (0 or more)"},
+        {"wait inf", "s.txt:1: 'wait' takes a number of seconds (0 or more)"},
+        {"tap 1e300 5", "s.txt:1: 'tap' position 1e300 5 is out of range (at most 1000000 pixels each way)"},
+        {"tap 5 -inf", "s.txt:1: 'tap' takes two numbers, X and Y in pixels"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -113,7 +120,7 @@ TEST(ScriptTest, BadArgumentsFailWithOneLine) {
     SessionOptions o;
     o.headless = true;
     o.level = 999;
-    o.dataDir = (std::filesystem::temp_directory_path() / "trayful-bad-level").string();
+    o.dataDir = (std::filesystem::temp_directory_path() / ("trayful-bad-level-" + std::to_string(::getpid()))).string();
     o.quiet = true;
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunSession(o), 2);

@@ -1,5 +1,6 @@
 #include "engine/log/Trace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,8 @@ namespace {
 struct TraceState {
     std::mutex mutex;
     std::FILE* file = nullptr;
+    std::string path;
+    std::string writeError;  // the first failed write since OpenFile; later lines are dropped
     bool capture = false;
     std::vector<nlohmann::ordered_json> captured;
     std::function<std::pair<double, long long>()> stamp;
@@ -34,11 +37,14 @@ void Trace::Emit(std::string_view kind, nlohmann::ordered_json fields) {
     line["kind"] = std::string(kind);
     if (fields.is_object())
         for (auto& [k, v] : fields.items()) line[k] = v;
-    if (s.file) {
+    if (s.file && s.writeError.empty()) {
         std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        std::fputs(text.c_str(), s.file);
-        std::fputc('\n', s.file);
-        std::fflush(s.file);
+        text += '\n';
+        errno = 0;
+        // A line that did not reach the file whole (a full disk) ends the file there: the trace
+        // is reported broken rather than continued with a gap.
+        if (std::fwrite(text.data(), 1, text.size(), s.file) != text.size() || std::fflush(s.file) != 0)
+            s.writeError = "cannot write trace file '" + s.path + "': " + std::strerror(errno ? errno : EIO);
     }
     if (s.capture) s.captured.push_back(std::move(line));
 }
@@ -48,15 +54,29 @@ bool Trace::OpenFile(const std::string& path, std::string* error) {
     std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = std::fopen(path.c_str(), "w");
+    s.path = path;
+    s.writeError.clear();
     if (!s.file && error) *error = "cannot write trace file '" + path + "': " + std::strerror(errno);
     return s.file != nullptr;
 }
 
-void Trace::CloseFile() {
+bool Trace::CloseFile(std::string* error) {
     TraceState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.file) std::fclose(s.file);
+    if (!s.file) return true;
+    errno = 0;
+    if (std::fclose(s.file) != 0 && s.writeError.empty())
+        s.writeError = "cannot write trace file '" + s.path + "': " + std::strerror(errno ? errno : EIO);
     s.file = nullptr;
+    if (s.writeError.empty()) return true;
+    if (error) *error = s.writeError;
+    return false;
+}
+
+std::string Trace::WriteError() {
+    TraceState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.writeError;
 }
 
 void Trace::SetCapture(bool on) {

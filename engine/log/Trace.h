@@ -16,7 +16,11 @@ public:
     static void Emit(std::string_view kind, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
     /// Starts writing to a file (truncated). Returns false, with the reason in error, when it can't.
     static bool OpenFile(const std::string& path, std::string* error = nullptr);
-    static void CloseFile();
+    /// Ends the file. False, with the reason in error, when a line could not be written whole
+    /// (a full disk, an I/O error) since OpenFile; the file then ends before that line.
+    static bool CloseFile(std::string* error = nullptr);
+    /// The first write failure of the open file ("" while every line was written).
+    static std::string WriteError();
     /// Keeps events in memory as well (for tests and the run summary); off by default.
     static void SetCapture(bool on);
     static std::vector<nlohmann::ordered_json> Captured();

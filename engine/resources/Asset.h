@@ -11,6 +11,11 @@ class Asset {
 public:
     virtual ~Asset() = default;
 
+    /// Called once by the database after the fields are read and `name` and `path` are set. A
+    /// non-empty answer refuses the asset: the load fails with "asset '<path>': <answer>". Data
+    /// that loads but looks wrong is the asset's to warn about (naming `path`).
+    virtual std::string CheckLoaded() { return {}; }
+
     std::string name;
     std::string path;
 };

@@ -70,61 +70,62 @@ Asset* Resources::LoadAsset(std::string_view path) {
     return entry ? entry->asset.get() : nullptr;
 }
 
+const Resources::Entry* Resources::Failed(const std::string& message) {
+    Log::Error(message);
+    m_lastError = message;
+    return nullptr;
+}
+
 const Resources::Entry* Resources::LoadEntry(std::string_view path) {
     if (auto it = m_cache.find(path); it != m_cache.end()) return &it->second;
 
     const std::string where = "asset '" + std::string(path) + "'";
     if (!IsInsideRoot(path)) {
-        Log::Error(where + ": not a path inside the asset root (use '/'-separated names without '.' or '..')");
-        return nullptr;
+        return Failed(where + ": not a path inside the asset root (use '/'-separated names without '.' or '..')");
     }
     fs::path file = m_root / (std::string(path) + std::string(kExtension));
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
-        Log::Error(where + " not found under " + m_root.string());
-        return nullptr;
+        return Failed(where + " not found under " + m_root.string());
     }
     std::string text;
     if (!ReadFile(file, text)) {
-        Log::Error(where + ": cannot read " + file.string());
-        return nullptr;
+        return Failed(where + ": cannot read " + file.string());
     }
 
     OrderedJson document;
     std::string error;
     if (!Json::Parse(text, document, &error)) {
-        Log::Error(where + ": " + error);
-        return nullptr;
+        return Failed(where + ": " + error);
     }
     const OrderedJson* type = document.is_object() ? json_detail::FindMember(document, "type", nullptr) : nullptr;
     if (!type || !type->is_string()) {
-        Log::Error(where + ": expected an object {\"type\": \"<type name>\", \"fields\": {...}}");
-        return nullptr;
+        return Failed(where + ": expected an object {\"type\": \"<type name>\", \"fields\": {...}}");
     }
     const std::string& typeName = type->get_ref<const std::string&>();
     auto factory = m_factories.find(typeName);
     if (factory == m_factories.end()) {
-        Log::Error(where + ": unknown type '" + typeName + "'");
-        return nullptr;
+        return Failed(where + ": unknown type '" + typeName + "'");
     }
 
     static const OrderedJson kNoFields = OrderedJson::object();
     const OrderedJson* fields = json_detail::FindMember(document, "fields", nullptr);
     if (!fields) fields = &kNoFields;
     if (!fields->is_object()) {
-        Log::Error(where + ": 'fields' must be an object, got " + fields->type_name());
-        return nullptr;
+        return Failed(where + ": 'fields' must be an object, got " + fields->type_name());
     }
 
     JsonReader reader(this);
     std::unique_ptr<Asset> asset = factory->second(*fields, reader);
     if (!asset) {
-        Log::Error(where + ": " + reader.Error());
-        return nullptr;
+        return Failed(where + ": " + reader.Error());
     }
     asset->path = std::string(path);
     size_t slash = path.rfind('/');
     asset->name = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (std::string refused = asset->CheckLoaded(); !refused.empty()) {
+        return Failed(where + ": " + refused);
+    }
 
     auto [it, inserted] = m_cache.emplace(std::string(path), Entry{std::move(asset), typeName});
     return &it->second;

@@ -4,7 +4,8 @@
 // built through factories registered by type name and cached for the database's lifetime.
 // An asset's path is its file path relative to the root without ".json" ("Data/Levels/Level 3").
 // Main thread only. Every failure is one Log::Error line and a nullptr; failures are not cached,
-// so a later load tries the file again.
+// so a later load tries the file again. An asset may refuse data it cannot work with
+// (Asset::CheckLoaded), which fails the load the same way.
 #include "engine/resources/Asset.h"
 #include "engine/serial/JsonSerializer.h"
 
@@ -75,6 +76,10 @@ public:
         return out;
     }
 
+    /// The error line of the last load that failed ("" before any failure), for callers that
+    /// report a failed reference further on.
+    const std::string& LastError() const { return m_lastError; }
+
     /// Number of assets loaded and cached so far.
     size_t LoadedCount() const { return m_cache.size(); }
 
@@ -96,6 +101,7 @@ private:
 
     bool RegisterFactory(std::string_view typeName, std::type_index type, Factory factory);
     const Entry* LoadEntry(std::string_view path);
+    const Entry* Failed(const std::string& message);  // logs, remembers, answers nullptr
     std::vector<std::string> AssetPathsUnder(std::string_view folder) const;
     std::string TypeNameOf(std::type_index type) const;
     void LogWrongType(std::string_view path, std::string_view actual, std::string_view requested) const;
@@ -105,6 +111,7 @@ private:
     std::unordered_map<std::type_index, std::string> m_typeNames;
     // unique_ptr keeps every asset at one address for the database's lifetime.
     std::map<std::string, Entry, std::less<>> m_cache;
+    std::string m_lastError;
 };
 
 }  // namespace engine

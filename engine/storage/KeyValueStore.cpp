@@ -62,6 +62,22 @@ int QueryText(sqlite3* db, const char* sql, std::string* out) { return SqliteQue
 
 constexpr const char* kNotKept = "using an in-memory store, changes will not be kept";
 
+// The operating system's reason when the process may not read `file`, else "".
+std::string ReadDenied(const fs::path& file) {
+    if (access(file.c_str(), R_OK) == 0) return {};
+    return errno == EACCES || errno == EPERM ? std::strerror(errno) : std::string();
+}
+
+// Why nothing can be written into `folder`: the folder's own permission or file system, or a
+// full disk; "" when neither explains it.
+std::string FolderWriteCause(const fs::path& folder) {
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (!ec && space.available == 0) return std::strerror(ENOSPC);
+    return {};
+}
+
 }  // namespace
 
 KeyValueStore::KeyValueStore(std::filesystem::path file, const KeyValueStoreSettings& settings)
@@ -91,6 +107,54 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const std::filesystem::pa
     };
 
     std::string reason = openAll();
+    std::error_code statError;
+    if (!reason.empty() && !store->m_damaged &&
+        fs::symlink_status(file, statError).type() != fs::file_type::not_found) {
+        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        if (std::string denied = ReadDenied(file); !denied.empty()) {
+            // Not the file's fault: moving it aside would lose the player's values for a setting.
+            store->m_values.clear();
+            Log::Error("KeyValueStore: store file " + Quoted(file) + " cannot be read (" + denied +
+                       "); it is left where it is, " + kNotKept);
+            return store;
+        }
+        // A store that cannot be written (a read-only folder, a full disk) can still be read: the
+        // player's values are loaded and only writing is refused.
+        std::string cause = FolderWriteCause(folder);
+        if (cause.empty()) cause = reason;
+        auto readAll = [&](OpenMode mode) {
+            store->m_damaged = false;
+            store->m_values.clear();
+            std::string why = store->OpenDatabase(mode);
+            if (why.empty()) why = store->CheckAndPrepare();
+            if (why.empty()) why = store->LoadRows();
+            store->CloseDatabase();
+            return why;
+        };
+        std::string readOnlyReason = readAll(OpenMode::ReadOnly);
+        // A WAL store read without write access needs its shared-memory file, which a read-only
+        // folder cannot hold. Without a write-ahead log or a rollback journal beside it every
+        // committed value is in the main file, so reading it as unchanging is exact.
+        auto holdsNothing = [](const fs::path& side) {
+            std::error_code ec;
+            return !fs::exists(side, ec) || fs::file_size(side, ec) == 0;
+        };
+        if (!readOnlyReason.empty() && !store->m_damaged && holdsNothing(file.string() + "-wal") &&
+            holdsNothing(file.string() + "-journal"))
+            readOnlyReason = readAll(OpenMode::Immutable);
+        if (readOnlyReason.empty()) {
+            Log::Error("KeyValueStore: store folder " + Quoted(folder) + " cannot be written (" + cause +
+                       "); the values of " + Quoted(file) + " were loaded, changes will not be kept");
+            return store;
+        }
+        if (!store->m_damaged) {
+            store->m_values.clear();
+            Log::Error("KeyValueStore: cannot open store file " + Quoted(file) + " (" + cause + "; read-only: " +
+                       readOnlyReason + "); it is left where it is, " + kNotKept);
+            return store;
+        }
+        reason = readOnlyReason;
+    }
     if (reason.empty()) {
         if (sqlite3_db_readonly(store->m_db, "main") == 1) {
             // The player's values are loaded; only writing is refused, so nothing is moved aside.
@@ -134,7 +198,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::OpenFile(const std::filesystem::pa
     return store;
 }
 
-std::string KeyValueStore::OpenDatabase() {
+std::string KeyValueStore::OpenDatabase(OpenMode mode) {
     std::error_code ec;
     const bool existed = fs::symlink_status(m_file, ec).type() != fs::file_type::not_found;
     if (existed && !HasSqliteHeader(m_file)) {
@@ -143,11 +207,33 @@ std::string KeyValueStore::OpenDatabase() {
         m_damaged = true;
         return "not an SQLite database";
     }
-    int rc = sqlite3_open_v2(m_file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = SQLITE_OK;
+    if (mode == OpenMode::Immutable) {
+        std::string uri = "file:";
+        for (char c : m_file.string()) {
+            if (c == '%' || c == '?' || c == '#') {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                const auto byte = static_cast<unsigned char>(c);
+                uri += '%';
+                uri += kHex[byte >> 4];
+                uri += kHex[byte & 15];
+            } else {
+                uri += c;
+            }
+        }
+        uri += "?immutable=1";
+        rc = sqlite3_open_v2(uri.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    } else {
+        const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        rc = sqlite3_open_v2(m_file.c_str(), &m_db, flags, nullptr);
+    }
     if (rc != SQLITE_OK) {
         std::string reason = Describe(m_db, rc);
-        // A file that exists but cannot be opened at all is as unusable as a damaged one.
-        m_damaged = existed && ((rc & 0xff) == SQLITE_CANTOPEN || IsContentFailure(rc));
+        // A file that exists, may be read, and still cannot be opened at all is as unusable as a
+        // damaged one; one the process may not read is a matter of permissions, not content.
+        m_damaged = existed && (IsContentFailure(rc) || ((rc & 0xff) == SQLITE_CANTOPEN && ReadDenied(m_file).empty()));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
         return reason;
     }
     sqlite3_extended_result_codes(m_db, 1);

@@ -39,7 +39,10 @@ class KeyValueStore {
 public:
     /// Opens (or creates) the store file, creating its folder. Never fails: a damaged file is moved
     /// aside as "<name>.damaged-<UTC time>" and a fresh file is used; if no file can be made the
-    /// store is in-memory (IsPersistent() false). Each of those logs one error naming the file.
+    /// store is in-memory (IsPersistent() false). A file that can be read but not written (a
+    /// read-only file or folder, a full disk) has its values loaded into an in-memory store; a file
+    /// the process may not read is left where it is and not read. Each of those logs one error
+    /// naming the file or folder and the cause.
     static std::unique_ptr<KeyValueStore> OpenFile(const std::filesystem::path& file,
                                                    const KeyValueStoreSettings& settings = {});
     /// A store with no file: same semantics, and Save() always succeeds. For tests and tools.
@@ -90,7 +93,8 @@ private:
 
     // Opening: each step returns an empty string on success, else the reason, and sets
     // m_damaged when the reason is the file's content rather than the platform.
-    std::string OpenDatabase();
+    enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+    std::string OpenDatabase(OpenMode mode = OpenMode::ReadWrite);
     std::string CheckAndPrepare();
     std::string LoadRows();
     void CloseDatabase();

@@ -62,21 +62,23 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     engine.scenes().Register(kGameplayScene, [ctx](engine::Scene& s) {
         GameplayController* gc = BuildGameplayScene(s, *ctx);
         if (!gc) return;
-        // After a win the restart plays the next level (the last one again after the last), and
-        // the win is saved; after a loss the same level again.
+        // After a win the restart plays the next level (the last one again after the last); the
+        // controller saved the win the moment it was won. After a loss the same level again.
         engine::Ref<GameplayController> played(gc);
         gc->onLevelWinEvent.AddListener([played] {
             LevelController* lc = LevelController::Instance();
             if (!lc) return;
-            if (played && played->currentLevel) {
-                Progression::RecordWin(played->currentLevel->Index);
-                // A relaxed win counts for progress; its clock never ran, so it sets no best time.
-                if (!GameSettings::Relaxed()) Progression::RecordTimeLeft(played->currentLevel->Index, played->timer());
-            }
+            // A relaxed win counts for progress; its clock never ran, so it sets no best time.
+            if (played && played->currentLevel && !GameSettings::Relaxed())
+                Progression::RecordTimeLeft(played->currentLevel->Index, played->timer());
             if (lc->_currentLevelIndex < LastLevelIndex())
                 lc->LoadNextLevel();
             else
                 lc->LoadLevel(LastLevelIndex());
+            // A level whose file is damaged is stepped over rather than opened as an empty box.
+            LevelList* levels = LevelList::Get();
+            while (levels && lc->_currentLevelIndex < LastLevelIndex() && !levels->LevelProblem(lc->_currentLevelIndex).empty())
+                lc->LoadNextLevel();
         });
     });
     RegisterPopups();

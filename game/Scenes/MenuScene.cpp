@@ -44,6 +44,7 @@ constexpr float kGap = 36;
 const Vec4 kWonColor{0.28f, 0.72f, 0.38f, 1};
 const Vec4 kOpenColor{0.98f, 0.62f, 0.2f, 1};
 const Vec4 kLockedColor{0.62f, 0.64f, 0.7f, 1};
+const Vec4 kBrokenColor{0.55f, 0.3f, 0.32f, 1};
 const Vec4 kInk{0.16f, 0.2f, 0.34f, 1};
 
 /// A padlock in white on transparent pixels (tinted by its Image).
@@ -129,10 +130,11 @@ std::string ClockText(int seconds) {
 }
 
 engine::Button* AddLevelButton(GameObject& page, int index, int highestWon, engine::Engine& engine,
-                               const std::shared_ptr<engine::Texture>& lockTexture, const std::shared_ptr<LockNotice>& notice) {
+                               const std::shared_ptr<engine::Texture>& lockTexture, const std::shared_ptr<LockNotice>& notice,
+                               const std::string& problem) {
     const bool won = index <= highestWon;
     const bool open = Progression::IsUnlocked(index, highestWon);
-    const Vec4 color = won ? kWonColor : open ? kOpenColor : kLockedColor;
+    const Vec4 color = !problem.empty() ? kBrokenColor : won ? kWonColor : open ? kOpenColor : kLockedColor;
     const std::string number = std::to_string(index + 1);
     engine::Button* button = UiWidgets::CreateButton(page, "Level" + number, "", color);
     const int slot = index % Layout::kPerPage;
@@ -140,8 +142,17 @@ engine::Button* AddLevelButton(GameObject& page, int index, int highestWon, engi
     const float y = -static_cast<float>(slot / Layout::kColumns) * (kCell + kGap);
     UiWidgets::RectOf(button->gameObject()).Place({0, 1}, {x, y}, {kCell, kCell});
 
-    engine::Text* text = UiWidgets::CreateText(button->gameObject(), "Number", number, open ? 88.f : 44.f, {1, 1, 1, 1});
-    if (!open) {
+    engine::Text* text = UiWidgets::CreateText(button->gameObject(), "Number", number,
+                                               open && problem.empty() ? 88.f : 44.f, {1, 1, 1, 1});
+    if (!problem.empty()) {
+        // The level's file is damaged: the button says so. The error itself (a line too long for
+        // a button, and in the log already) stays with it, hidden, for the inspector and tests.
+        UiWidgets::RectOf(text->gameObject()).Place({0.5f, 1}, {0, -12}, {kCell, 56});
+        engine::Text* label = UiWidgets::CreateText(button->gameObject(), "Unplayable", "Damaged", 36.f, {1, 1, 1, 1});
+        UiWidgets::RectOf(label->gameObject()).Place({0.5f, 0.5f}, {0, -10}, {kCell, 50});
+        engine::Text* error = UiWidgets::CreateText(button->gameObject(), "Error", problem, 14.f, {1, 1, 1, 1});
+        error->gameObject().SetActive(false);
+    } else if (!open) {
         UiWidgets::RectOf(text->gameObject()).Place({0.5f, 0}, {0, 12}, {kCell, 56});
         engine::Image* lock = UiWidgets::CreateImage(button->gameObject(), "Lock", kInk, lockTexture);
         UiWidgets::RectOf(lock->gameObject()).Place({0.5f, 0.5f}, {0, 26}, {100, 100});
@@ -172,6 +183,7 @@ engine::Button* AddLevelButton(GameObject& page, int index, int highestWon, engi
     levelButton->levelIndex = index;
     levelButton->levelText = text;
     levelButton->locked = !open;
+    levelButton->problem = problem;
     // LevelButton adds its own listener (writing the index) when it starts, so it runs after this
     // one; the scene load is applied at the end of the frame, by when the index is written.
     engine::Ref<LevelButton> selected(levelButton);
@@ -243,7 +255,7 @@ void BuildMenuScene(engine::Scene& scene, const GameContext& context) {
         GameObject* page = UiWidgets::CreateElement(*grid, "Page" + std::to_string(p + 1));
         pages->pages.emplace_back(page);
         for (int i = p * Layout::kPerPage; i < std::min(count, (p + 1) * Layout::kPerPage); ++i)
-            AddLevelButton(*page, i, highestWon, engine, lockTexture, notice);
+            AddLevelButton(*page, i, highestWon, engine, lockTexture, notice, levels->LevelProblem(i));
     }
 
     engine::Button* previous = UiWidgets::CreateButton(safe, "PreviousPage", "<", {0.22f, 0.3f, 0.5f, 1}, {1, 1, 1, 1}, 72);

@@ -52,7 +52,7 @@ public:
 // Opens the generic lookup; with skipInit its Init builds nothing.
 class ProbeList : public BcScriptableObject<TagData> {
 public:
-    static constexpr const char* kClassName = "ProbeList";
+    [[maybe_unused]] static constexpr const char* kClassName = "ProbeList";
     using BcScriptableObject::LoadItemById;
     bool skipInit = false;
 

@@ -238,3 +238,46 @@ TEST_F(SettingsConsentTest, SettingsOfferTheAdsQuestionAgain) {
     for (auto& line : TraceOf("popup_shown")) shown |= line["popup"] == "PersonalizedAds";
     EXPECT_TRUE(shown) << "the personalised-ads popup opens again";
 }
+
+namespace {
+
+/// What another process would read from the store file right now: a second connection, opened
+/// beside the game's, sees only what was written through.
+int StoredInt(const std::filesystem::path& file, const std::string& key) {
+    auto other = engine::KeyValueStore::OpenFile(file);
+    return other->HasKey(key) ? other->GetInt(key, -7) : -1;
+}
+
+}  // namespace
+
+TEST_F(ConsentGateTest, EveryAnswerIsOnDiskTheMomentItIsGiven) {
+    // No pause, no quit, no periodic save in between: the frames after a tap are all a killed
+    // process would have had.
+    const std::filesystem::path file =
+        std::filesystem::path(::testing::TempDir()) / ("consent-durable-" + std::to_string(::getpid()) + ".sqlite");
+    std::filesystem::remove(file);
+    engine::Trace::SetCapture(true);
+    engine::Trace::ClearCaptured();
+    Launch(engine::KeyValueStore::OpenFile(file, {.autoSaveSeconds = 1e9}));
+
+    Answer("LegalTerms", "ACCEPT");
+    EXPECT_EQ(StoredInt(file, kLegalKey), 1);
+    EXPECT_EQ(StoredInt(file, kAskedKey), -1);
+    Answer("PersonalizedAds", "DENY");
+    EXPECT_EQ(StoredInt(file, kAdsKey), 0) << "the \"Don't allow\" is kept";
+    EXPECT_EQ(StoredInt(file, kAskedKey), 1);
+    std::vector<std::string> saved;
+    for (auto& line : engine::Trace::Captured())
+        if (line["kind"] == "consent_saved") saved.push_back(line["key"].get<std::string>() + "=" + line["value"].dump());
+    EXPECT_EQ(saved, (std::vector<std::string>{kLegalKey + "=1", kAdsKey + "=0"}));
+
+    // The answer changed from the settings screen is kept the same way.
+    engine::Detach(ConsentGate::ShowPersonalizedAdsAgain());
+    eng->StepFrames(2);
+    Answer("PersonalizedAds", "ACCEPT");
+    EXPECT_EQ(StoredInt(file, kAdsKey), 1);
+    Quit();
+    engine::Trace::SetCapture(false);
+    engine::Trace::ClearCaptured();
+    std::filesystem::remove(file);
+}

@@ -18,9 +18,12 @@
 #include "packages/user-consent-module/Runtime/Scripts/LegalTerms.h"
 #include "packages/user-consent-module/Runtime/Scripts/PersonalizedAds.h"
 
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 using namespace trayful;
 using engine::GameObject;
@@ -272,4 +275,134 @@ TEST_F(LevelSelectTest, SettingsShowTheLevelsWon) {
     EXPECT_TRUE(popup->IsVisible());
     EXPECT_EQ(TextOf(FindIn(popup->gameObject(), "Body")), "Levels won: 2 of 36");
     EXPECT_EQ(popup->FindButton("Debug"), nullptr) << "the debug options belong to the gameplay scene";
+}
+
+TEST_F(LevelSelectTest, OutOfRangeProgressReadsAsNoneAndAWinSetsItAside) {
+    // The largest int once overflowed "highest won + 1" and locked every level.
+    for (int stored : {INT_MAX, Progression::kMaxLevelIndex + 1}) {
+        SCOPED_TRACE(stored);
+        game.reset();
+        eng.reset();
+        SetUpGame();
+        engine::KeyValueStore& store = UseStore();
+        store.SetInt(Progression::kHighestLevelWonKey, stored);
+        engine::CaptureLog log;
+        ReloadMenu();
+        auto errors = log.Messages(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("holds " + std::to_string(stored) + ", not a level index"), std::string::npos) << errors[0];
+        EXPECT_FALSE(Level(1)->locked);
+        EXPECT_TRUE(Level(1)->button()->interactable());
+        EXPECT_TRUE(Level(2)->locked);
+        EXPECT_EQ(store.GetInt(Progression::kHighestLevelWonKey), stored) << "reading changes nothing";
+
+        WinLevel(0);
+        EXPECT_EQ(store.GetInt(Progression::kHighestLevelWonKey, -9), 0);
+        EXPECT_EQ(store.GetInt(std::string(Progression::kHighestLevelWonKey) + ".damaged", -9), stored);
+    }
+    EXPECT_FALSE(Progression::IsUnlocked(1, INT_MIN));
+    EXPECT_TRUE(Progression::IsUnlocked(INT_MAX, INT_MAX - 1));
+    EXPECT_EQ(Progression::FirstOpenLevel(INT_MAX, 36), 35);
+    EXPECT_EQ(Progression::NextLevel(INT_MAX, 36), 35);
+}
+
+TEST_F(LevelSelectTest, AWinIsOnDiskWhenItIsAnnounced) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("trayful-win-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path file = folder / "trayful.sqlite";
+    UseStore(engine::KeyValueStore::OpenFile(file, {.autoSaveSeconds = 1e9}));
+
+    LevelData* level = LevelList::Get()->Items[2].Get();
+    level->items = {Defined("Apple", 3, true)};
+    level->seconds = 60;
+    GameplayController* gc = PlayLevel(2);
+    ASSERT_NE(gc, nullptr);
+    eng->StepSeconds(2.1);
+    for (int i = 0; i < 3 && TraceOf("level_won").empty(); ++i) PickAndSettle(*gc, "Apple");
+    ASSERT_EQ(TraceOf("level_won").size(), 1u);
+    EXPECT_FALSE(engine::UIManager::current()->GetPopup("GameWInPopup")->IsVisible()) << "the popup comes 2 s later";
+    // A second connection sees what a process started after a kill would.
+    auto other = engine::KeyValueStore::OpenFile(file);
+    EXPECT_EQ(other->GetInt(Progression::kHighestLevelWonKey, -9), 2);
+    other.reset();
+    game.reset();
+    eng.reset();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(LevelSelectTest, ADamagedLevelFileCostsThatLevelOnly) {
+    // A copy of the shipped assets with one level file emptied.
+    const std::filesystem::path assets =
+        std::filesystem::temp_directory_path() / ("trayful-damaged-level-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(assets);
+    std::filesystem::copy(TRAYFUL_GAME_ASSETS, assets, std::filesystem::copy_options::recursive);
+    std::ofstream(assets / "Data/Levels/Level 05.json", std::ios::trunc).flush();
+    game.reset();
+    eng.reset();
+    trayful::GameSetup setup;
+    setup.assetsRoot = assets;
+    engine::CaptureLog log;
+    SetUpGame(setup);
+    engine::KeyValueStore& store = UseStore();
+    store.SetInt(Progression::kHighestLevelWonKey, 10);
+    ReloadMenu();
+
+    std::string problem = LevelList::Get()->LevelProblem(5);
+    EXPECT_NE(problem.find("'Data/Levels/Level 05' cannot be loaded (asset 'Data/Levels/Level 05': malformed JSON"),
+              std::string::npos)
+        << problem;
+    bool logged = false;
+    for (const std::string& e : log.Messages(engine::LogLevel::Error))
+        logged |= e.find("Data/Levels/Level 05") != std::string::npos;
+    EXPECT_TRUE(logged) << "the file is named in the log";
+    LevelButton* broken = Level(6);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->problem, problem);
+    EXPECT_FALSE(broken->selectable());
+    EXPECT_FALSE(broken->button()->interactable());
+    EXPECT_EQ(TextOf(FindIn(broken->gameObject(), "Unplayable")), "Damaged");
+    EXPECT_EQ(TextOf(FindIn(broken->gameObject(), "Error")), problem);
+    for (int number : {1, 5, 7, 12}) {
+        EXPECT_TRUE(Level(number)->problem.empty()) << number;
+        EXPECT_TRUE(Level(number)->selectable()) << number;
+    }
+
+    // Every other level plays: its clock, its plan and its items.
+    for (int index : {4, 6}) {
+        GameplayController* gc = PlayLevel(index);
+        ASSERT_NE(gc, nullptr);
+        ASSERT_NE(gc->currentLevel, nullptr) << index;
+        EXPECT_EQ(gc->currentLevel->Index, index);
+        EXPECT_GT(gc->timer(), 0) << index;
+        EXPECT_FALSE(gc->prefabList().empty()) << index;
+        EXPECT_TRUE(gc->levelBuildErrors().empty()) << index;
+        ASSERT_TRUE(eng->scenes().LoadSceneNow(kMenuScene));
+    }
+    game.reset();
+    eng.reset();
+    std::filesystem::remove_all(assets);
+}
+
+TEST_F(LevelSelectTest, NextAfterAWinStepsOverADamagedLevel) {
+    const std::filesystem::path assets =
+        std::filesystem::temp_directory_path() / ("trayful-next-damaged-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(assets);
+    std::filesystem::copy(TRAYFUL_GAME_ASSETS, assets, std::filesystem::copy_options::recursive);
+    std::ofstream(assets / "Data/Levels/Level 05.json", std::ios::trunc) << "{\"type\": \"LevelData\", \"fields\": []}";
+    game.reset();
+    eng.reset();
+    trayful::GameSetup setup;
+    setup.assetsRoot = assets;
+    SetUpGame(setup);
+    UseStore();
+    WinLevel(4);
+    EXPECT_EQ(LevelController::Instance()->_currentLevelIndex, 6);
+    engine::UIManager::current()->GetPopup("GameWInPopup")->main()->onClick.Invoke();
+    eng->StepFrames(2);
+    ASSERT_NE(GameplayController::Instance(), nullptr);
+    ASSERT_NE(GameplayController::Instance()->currentLevel, nullptr);
+    EXPECT_EQ(GameplayController::Instance()->currentLevel->Index, 6);
+    game.reset();
+    eng.reset();
+    std::filesystem::remove_all(assets);
 }

@@ -22,8 +22,15 @@ bool AskedForPersonalizedAds() {
 }
 
 void RememberPersonalizedAdsAsked() {
-    if (engine::KeyValueStore* store = engine::PersistentStore()) store->SetInt(ConsentGate::kPersonalizedAdsAskedKey, 1);
-    else engine::Log::Error("ConsentGate: no key-value store is installed; the personalized-ads question will be asked again");
+    engine::KeyValueStore* store = engine::PersistentStore();
+    if (!store) {
+        engine::Log::Error("ConsentGate: no key-value store is installed; the personalized-ads question will be asked again");
+        return;
+    }
+    // Saved after the answer itself (the consent area saves that), so a kill in between asks
+    // again rather than keeping a question marked asked without its answer.
+    store->SetInt(ConsentGate::kPersonalizedAdsAskedKey, 1);
+    store->Save();
 }
 
 void ReportUnavailable(std::string_view which) {

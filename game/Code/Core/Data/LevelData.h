@@ -14,6 +14,12 @@ namespace trayful {
 
 class LevelData : public BaseData {
 public:
+    /// The most items one level may spawn, counting every entry at its largest draw. A heap much
+    /// bigger than the box holds no playable level, and the physics of a few thousand items would
+    /// take minutes a frame.
+    static constexpr int64_t kMaxItems = 500;
+
+
     int32_t Index = 0;          ///< level number; the level catalogue is keyed by its decimal text
     int32_t seconds = 0;        ///< time limit, seconds
     Vector2 TotalObjects;       ///< stored; nothing reads it
@@ -31,6 +37,12 @@ public:
         v("items", items);
         v("boosterCharges", boosterCharges);
     }
+
+    /// Refuses a plan that can spawn more than kMaxItems items, naming the entry and member that
+    /// does it. Warns (naming the member) about a time limit of 0 or less and about counts no play
+    /// can meet: negative counts, an empty count range, a goal of no items, and DEFINED counts
+    /// that are not a multiple of three (some items could never be matched).
+    std::string CheckLoaded() override;
 };
 
 }  // namespace trayful

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace trayful {
 
@@ -26,10 +28,25 @@ public:
     /// the end asks for the level whose Index equals the count).
     void LoadLevelData(int32_t level, const LevelCallback& callback);
 
+    /// Why the level numbered `level` cannot be played, or "" when it can: the error of the entry
+    /// at that position when its file is empty, damaged or refused, else "no level has Index N".
+    /// Once a lookup has found the catalogue broken as a whole (a repeated Index), every level
+    /// answers that error. Does not build the index.
+    std::string LevelProblem(int32_t level);
+
 protected:
-    /// Index by the decimal text of Index. An empty or unloadable entry, or a repeated Index,
-    /// throws CatalogueError and leaves the index empty, so later lookups find nothing.
+    /// Index by the decimal text of Index. An empty or unloadable entry is logged and left out
+    /// (LevelProblem names it), so every other level stays playable. A repeated Index throws
+    /// CatalogueError and leaves the index empty, so later lookups find nothing.
     void Init() override;
+
+private:
+    /// The record of Items[i], or nullptr with the reason (the entry's error and the database's
+    /// reason for it) in *why. A failing entry is logged once and remembered.
+    LevelData* Entry(size_t i, std::string* why);
+
+    std::map<size_t, std::string> _unplayable;  // Items position -> why it did not load
+    std::string _catalogueError;                // why Init failed as a whole
 };
 
 }  // namespace trayful

@@ -2,6 +2,7 @@
 
 #include "Core/Presenter/LevelController.h"
 #include "Core/Presenter/PrefabLibrary.h"
+#include "Core/Presenter/Progression.h"
 
 #include "engine/app/Engine.h"
 #include "engine/async/Awaitables.h"
@@ -106,15 +107,18 @@ engine::Task<> GameplayController::LaunchContinuation() {
 
 void GameplayController::SetLevelObjects(const std::function<void()>& callback) {
     _objectives.clear();
+    _levelBuildErrors.clear();
     try {
         GetObjectsToSpawn();
     } catch (const std::exception& e) {
-        Log::Info(std::string("GetObjectsToSpawn: ") + e.what());
+        _levelBuildErrors.push_back(std::string("GetObjectsToSpawn: ") + e.what());
+        Log::Info(_levelBuildErrors.back());
     }
     try {
         SpawnObjects();
     } catch (const std::exception& e) {
-        Log::Info(std::string("SpawnObjects: ") + e.what());
+        _levelBuildErrors.push_back(std::string("SpawnObjects: ") + e.what());
+        Log::Info(_levelBuildErrors.back());
     }
     if (callback) callback();
     OnLevelSpawned();
@@ -640,10 +644,13 @@ void GameplayController::DisplayTime(float timeToDisplay) {
 engine::Task<> GameplayController::GameWin() {
     if (_levelEnded) co_return;
     _levelEnded = true;
+    _levelWon = true;
     Ref<GameplayController> self(this);
     _timerIsRunning = false;
     if (holdercube) holdercube->SetActive(true);
     if (VictoryParticle) VictoryParticle->Play();
+    // The win is saved before it is announced: a kill after "level_won" keeps it.
+    if (currentLevel) Progression::RecordWin(currentLevel->Index);
     engine::Trace::Emit("level_won", {{"level", currentLevel ? currentLevel->Index : -1}, {"timeLeft", _timer}});
     co_await engine::Delay(2000);
     if (!self) co_return;

@@ -113,6 +113,11 @@ public:
     const std::vector<ObjectData*>& prefabList() const { return _prefabList; }
     /// True once a win or a loss has begun: the level ends only once.
     bool levelEnded() const { return _levelEnded; }
+    /// True once the level was won (every objective met), false while it runs and after a loss.
+    bool levelWon() const { return _levelWon; }
+    /// What went wrong while the level was built ("GetObjectsToSpawn: ..." and "SpawnObjects: ..."
+    /// lines); empty for a level built whole. The level plays on with what was built.
+    const std::vector<std::string>& levelBuildErrors() const { return _levelBuildErrors; }
     /// Matches gathered so far in this level.
     int matchesMade() const { return _matches; }
     /// Flights and match gatherings still moving.
@@ -161,6 +166,8 @@ private:
     bool _levelEnded = false;
     bool _paused = false;
     LoseReason _loseReason = LoseReason::None;
+    bool _levelWon = false;
+    std::vector<std::string> _levelBuildErrors;
     int _flights = 0;
     int _matchesRunning = 0;
     int _matches = 0;

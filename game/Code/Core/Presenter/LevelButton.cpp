@@ -19,7 +19,9 @@ int LevelCount() {
 
 }  // namespace
 
-bool LevelButton::selectable() const { return !locked && levelIndex >= 0 && levelIndex < LevelCount(); }
+bool LevelButton::selectable() const {
+    return !locked && problem.empty() && levelIndex >= 0 && levelIndex < LevelCount();
+}
 
 void LevelButton::Start() {
     _button = gameObject().GetComponent<engine::Button>();
@@ -39,6 +41,10 @@ void LevelButton::Start() {
 void LevelButton::LoadLevel() {
     if (locked) {
         engine::Log::Info("LevelButton: level " + std::to_string(levelIndex) + " is locked");
+        return;
+    }
+    if (!problem.empty()) {
+        engine::Log::Info("LevelButton: level " + std::to_string(levelIndex) + " cannot be played: " + problem);
         return;
     }
     LevelController* controller = LevelController::Instance();

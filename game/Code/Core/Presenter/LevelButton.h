@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 
 #include <cstdint>
+#include <string>
 
 namespace trayful {
 
@@ -17,6 +18,9 @@ public:
     /// Not won far enough yet: the button is not interactable and selects nothing (set by the
     /// level select from the saved progress before the button starts).
     bool locked = false;
+    /// Why the level cannot be played (its file is damaged or refused); empty for a good level.
+    /// Such a button is not interactable and selects nothing, like a locked one.
+    std::string problem;
 
     /// Takes the button on this object, switches it off when levelIndex names no level of the
     /// catalogue (or the level is locked), and listens to its clicks with LoadLevel.
@@ -24,7 +28,7 @@ public:
     /// Writes levelIndex into the live level controller. Refused with a logged line for a locked
     /// level, or when no level controller is loaded.
     void LoadLevel();
-    /// True when a click starts a level: not locked and levelIndex inside the catalogue.
+    /// True when a click starts a level: not locked, no problem and levelIndex inside the catalogue.
     bool selectable() const;
     engine::Button* button() const { return _button.Get(); }
 
@@ -33,6 +37,7 @@ public:
         v("levelIndex", levelIndex);
         v("levelText", levelText);
         v("locked", locked);
+        v("problem", problem);
     }
 
 private:

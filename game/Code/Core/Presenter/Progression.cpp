@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace trayful {
@@ -30,18 +31,36 @@ int Progression::HighestLevelWon() {
                            " is not an integer; playing as if no level had been won");
         return -1;
     }
-    if (low < -1) {
+    if (low < -1 || low > kMaxLevelIndex) {
         engine::Log::Error("progression: '" + std::string(kHighestLevelWonKey) + "' in " + StoreName(*store) +
-                           " holds " + std::to_string(low) + ", not a level index; playing as if no level had been won");
+                           " holds " + std::to_string(low) + ", not a level index (-1 to " +
+                           std::to_string(kMaxLevelIndex) + "); playing as if no level had been won");
         return -1;
     }
     return low;
 }
 
+bool Progression::HoldsUsableValue(const engine::KeyValueStore& store) {
+    if (!store.HasKey(kHighestLevelWonKey)) return true;
+    const int low = store.GetInt(kHighestLevelWonKey, INT_MIN);
+    return low == store.GetInt(kHighestLevelWonKey, INT_MAX) && low >= -1 && low <= kMaxLevelIndex;
+}
+
 void Progression::RecordWin(int levelIndex) {
     engine::KeyValueStore* store = engine::PersistentStore();
-    if (!store || levelIndex < 0) return;
+    if (!store || levelIndex < 0 || levelIndex > kMaxLevelIndex) return;
     if (levelIndex <= HighestLevelWon()) return;
+    if (!HoldsUsableValue(*store)) {
+        // The value the win replaces could not be read; it goes aside rather than away.
+        const std::string aside = std::string(kHighestLevelWonKey) + ".damaged";
+        const int low = store->GetInt(kHighestLevelWonKey, INT_MIN);
+        if (low == store->GetInt(kHighestLevelWonKey, INT_MAX)) store->SetInt(aside, low);
+        else if (store->GetString(kHighestLevelWonKey, "\x01") == store->GetString(kHighestLevelWonKey, "\x02"))
+            store->SetString(aside, store->GetString(kHighestLevelWonKey));
+        else store->SetFloat(aside, store->GetFloat(kHighestLevelWonKey));
+        engine::Log::Warning("progression: the unusable '" + std::string(kHighestLevelWonKey) + "' was kept as '" +
+                             aside + "' before the win of level " + std::to_string(levelIndex) + " replaced it");
+    }
     store->SetInt(kHighestLevelWonKey, levelIndex);
     store->Save();
 }
@@ -70,12 +89,12 @@ void Progression::RecordTimeLeft(int levelIndex, float secondsLeft) {
 
 int Progression::NextLevel(int levelIndex, int levelCount) {
     if (levelCount <= 0) return 0;
-    return std::clamp(levelIndex + 1, 0, levelCount - 1);
+    return static_cast<int>(std::clamp<int64_t>(int64_t{levelIndex} + 1, 0, levelCount - 1));
 }
 
 int Progression::FirstOpenLevel(int highestWon, int levelCount) {
     if (levelCount <= 0) return 0;
-    return std::clamp(highestWon + 1, 0, levelCount - 1);
+    return static_cast<int>(std::clamp<int64_t>(int64_t{highestWon} + 1, 0, levelCount - 1));
 }
 
 }  // namespace trayful

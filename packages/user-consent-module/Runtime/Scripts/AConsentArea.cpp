@@ -5,6 +5,7 @@
 #include "engine/async/Awaitables.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Trace.h"
 #include "packages/user-consent-debug/UserConsentDebug.h"
 #include "packages/user-consent-module/Runtime/Scripts/AUserConsentPopup.h"
 #include "packages/user-consent-module/Runtime/Scripts/UserConsentModule.h"
@@ -62,6 +63,16 @@ void AConsentArea::SetConsent(bool value) {
     const std::string key(playerPrefsKey());
     if (engine::KeyValueStore* store = engine::PersistentStore()) {
         store->SetInt(key, value ? 1 : 0);
+        // A player's answer is written through at once: the periodic save could come after the
+        // process is gone, and a lost "Don't allow" would never be asked for again.
+        if (store->Save()) {
+            engine::Trace::Emit("consent_saved", {{"key", key}, {"value", value ? 1 : 0}});
+        } else {
+            USER_CONSENT_DEBUG_LOG_ERROR(std::string(logName()) + ": the consent " + Quoted(key) + " = " +
+                                         UserConsentDebug::ToText(value) +
+                                         " could not be saved (see the store's error); it is kept for this run and "
+                                         "the next save retries");
+        }
     } else {
         USER_CONSENT_DEBUG_LOG_ERROR(std::string(logName()) + ": no key-value store is installed; the consent " +
                                      Quoted(key) + " = " + UserConsentDebug::ToText(value) + " is kept for this run only");
