@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -27,6 +28,19 @@ const CLI::Validator kLevelIndex(
         return n < 0 ? "levels are numbered from 0; " + value + " is not one" : std::string();
     },
     "LEVEL");
+
+// A number of seconds: finite and above 0 ("nan" and "inf" parse as numbers but bound nothing).
+const CLI::Validator kSeconds(
+    [](std::string& value) -> std::string {
+        try {
+            size_t used = 0;
+            double d = std::stod(value, &used);
+            if (used == value.size() && std::isfinite(d) && d > 0) return std::string();
+        } catch (const std::exception&) {
+        }
+        return "'" + value + "' is not a number of seconds above 0";
+    },
+    "SECONDS");
 
 }  // namespace
 
@@ -62,7 +76,7 @@ int main(int argc, char** argv) {
     runCmd->add_flag("--rotating-cursor", run.rotatingCursor, "Draw the turning cursor (for recordings)");
     runCmd->add_option("--record", run.recordFolder, "Record frames as PNG files into this folder");
     runCmd->add_option("--max-seconds", run.maxSeconds, "Stop after this much game time (default: the level's time + 15 s)")
-        ->check(CLI::PositiveNumber);
+        ->check(kSeconds);
 
     trayfulapp::SessionOptions shot;
     shot.headless = true;

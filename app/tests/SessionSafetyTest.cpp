@@ -184,3 +184,28 @@ TEST(SessionSafetyTest, LevelChecksSideBySideDoNotInterfere) {
     }
     fs::remove_all(dir);
 }
+
+TEST(SessionSafetyTest, BadNumbersOnTheCommandLineGetOneLineAndExitTwo) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"run --max-seconds nan", "--max-seconds: 'nan' is not a number of seconds above 0"},
+        {"run --max-seconds inf", "--max-seconds: 'inf' is not a number of seconds above 0"},
+        {"run --level -1", "--level: levels are numbered from 0; -1 is not one"},
+        {"levels check --level 40", "--level 40: there are 36 levels, numbered 0 to 35"},
+    };
+    for (const Case& c : cases) {
+        std::string command = std::string(TRAYFUL_BINARY) + " " + c.args + " 2>&1 >/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string err;
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) err.append(buffer, n);
+        int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.args;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.args << ": one line, " << err;
+    }
+}
