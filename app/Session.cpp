@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "Profile.h"
 #include "Script.h"
 
 #include "Automation/AutoPlayer.h"
@@ -189,6 +190,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     trayful::Game game(eng, setup);
 
     RunState state;
+    game.PrepareLevels();
     if (!game.Start()) return Fail("the first scene could not be loaded");
     int level = o.level >= 0 ? o.level : (o.headless && !o.menu ? 0 : -1);
     if (level >= 0) {
@@ -202,11 +204,23 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     }
     // A named level is played once the first scene's consent step is done.
     int pendingLevel = level;
+    FrameProfile profile;
+    profile.Reserve(64 * 60 * 10);
+    double spawnedMs = -1;  // process start to the level spawned
+    double spawnedAt = -1;  // game time at which the level spawned
+    engine::Renderer* drawing = engine::FindRenderer(eng);  // the null renderer in headless runs
+    auto endFrame = [&] {
+        trayful::GameplayController* c = trayful::GameplayController::Instance();
+        bool spawned = c && c->currentLevel;
+        if (spawned && spawnedAt < 0) spawnedAt = eng.time().unscaledTime;
+        profile.EndFrame(spawned, spawned ? eng.time().unscaledTime - spawnedAt : 0, drawing ? drawing->lastFrameStats().drawCalls : 0);
+    };
     auto startPendingLevel = [&] {
         if (pendingLevel < 0) return;
         if (!ConsentDone(eng)) return;
         trayful::LevelController::Instance()->_currentLevelIndex = pendingLevel;
         eng.scenes().LoadScene(trayful::kGameplayScene);
+        profile.LevelLoadRequested();
         pendingLevel = -1;
     };
 
@@ -216,7 +230,11 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         bool printed = false;
         while (!engine::Application::QuitRequested()) {
             startPendingLevel();
+            if (o.profile) profile.BeginFrame();
             eng.Frame();
+            if (o.profile) endFrame();
+            if (trayful::GameplayController* gc = trayful::GameplayController::Instance(); gc && gc->currentLevel && spawnedMs < 0)
+                spawnedMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();  // spawned and drawn
             if (o.printStartup && !printed) {
                 printed = true;
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
@@ -228,6 +246,12 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
             }
         }
         eng.NotifyQuit();
+        if (o.profile && !o.quiet) {
+            nlohmann::ordered_json summary = nlohmann::ordered_json::object();
+            summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
+            summary["profile"] = profile.Summary();
+            std::printf("%s\n", summary.dump().c_str());
+        }
         return 0;
     }
 
@@ -250,14 +274,12 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     }
     std::string ended = "time limit";
     double buttonWaitSince = -1;
-    double spawnedMs = -1;
     int taps = 0;
     size_t next = 0;
     double waitUntil = -1;
     int framesLeft = 0;
     bool quit = false;
     auto now = [&] { return eng.time().unscaledTime; };
-    std::vector<double> frameMs;
     for (long frame = 0; !quit; ++frame) {
         trayful::GameplayController* gc = trayful::GameplayController::Instance();
         if (gc && spawnedMs < 0 && gc->currentLevel)
@@ -360,11 +382,9 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
             }
         }
         if (quit) break;
-        auto frameStart = Clock::now();
+        if (o.profile) profile.BeginFrame();
         eng.Step(kFrame);
-        // Frame cost once the heap has settled (the first seconds are the drop).
-        if (o.profile && now() > 4.0)
-            frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        if (o.profile) endFrame();
         if (o.storm)
             if (trayful::GameplayController* level = trayful::GameplayController::Instance()) {
                 auto broken = trayRules.Check(*level);
@@ -435,19 +455,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         if (trayFaults > 0) summary["storm"]["firstTrayFault"] = firstTrayFault;
     }
     summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
-    if (o.profile && !frameMs.empty()) {
-        std::vector<double> sorted = frameMs;
-        std::sort(sorted.begin(), sorted.end());
-        auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()))]; };
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        summary["profile"] = {{"frames", sorted.size()},
-                              {"frame_ms_median", std::round(at(0.5) * 1000) / 1000},
-                              {"frame_ms_p99", std::round(at(0.99) * 1000) / 1000},
-                              {"frame_ms_max", std::round(sorted.back() * 1000) / 1000},
-                              {"frames_over_16_7ms", std::count_if(sorted.begin(), sorted.end(), [](double v) { return v > 16.7; })},
-                              {"peak_rss_mb", std::round(usage.ru_maxrss / 1024.0 * 10) / 10}};
-    }
+    if (o.profile) summary["profile"] = profile.Summary();
     if (out) {
         out->level = summary["level"].get<int>();
         out->result = result;

@@ -3,6 +3,7 @@
 #include "LevelsCheck.h"
 #include "OutboxCommand.h"
 #include "Session.h"
+#include "StopSignals.h"
 
 #include <CLI/CLI.hpp>
 
@@ -45,6 +46,7 @@ const CLI::Validator kSeconds(
 }  // namespace
 
 int main(int argc, char** argv) {
+    trayfulapp::InstallStopSignals();
     CLI::App app{"Trayful: a casual 3D matching puzzle"};
     app.require_subcommand(0, 1);
     trayfulapp::SessionOptions play;
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     app.add_option("--width", play.width, "Window width in pixels")->check(CLI::Range(200, 8192));
     app.add_option("--height", play.height, "Window height in pixels")->check(CLI::Range(200, 8192));
     app.add_flag("--print-startup", play.printStartup, "Print the time to the first presented frame");
+    app.add_flag("--profile", play.profile, "Print frame-time and memory figures when the window closes");
     app.add_flag("--rotating-cursor", play.rotatingCursor, "Draw the turning cursor (for recordings)");
     app.add_option("--record", play.recordFolder, "Record frames as PNG files into this folder");
 

@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# Headless gameplay figures of the largest shipped level, on one core: process start to the level
-# spawned, frame CPU time (median, p99, max, frames over 16.7 ms) across a 60-second autoplay run
-# after the heap has settled, and peak memory. Usage: bench/gameplay.sh [path/to/trayful]
+# Headless gameplay figures on one core, each beside its target with PASS or FAIL:
+# - level 34 at seed 4, the heaviest shipped heap (117 items): a 60-second bot run from process
+#   start, the level start included (`--profile`: the frame that loads the level and the one that
+#   spawns it, every frame after, heap allocations per steady frame, peak memory);
+# - level 16 at seed 1 (48 items), a mid-sized heap, the same way.
+# Usage: bench/gameplay.sh [path/to/trayful]     (exits 1 when a figure misses its target)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=${1:-$root/build/release/app/trayful}
-levels="$root/game/Assets/Data/Levels"
-# The largest level: the one whose plan can spawn the most items.
-largest=$(python3 - "$levels" <<'PY'
-import json, os, sys
-best = (-1, 0)
-for f in os.listdir(sys.argv[1]):
-    d = json.load(open(os.path.join(sys.argv[1], f)))["fields"]
-    n = 0
-    for e in d.get("items", []):
-        t = e.get("selectionType", "RANDOM")
-        if t in ("DEFINED", 2):
-            n += e.get("numberOfObjects", 3)
-        else:
-            g = e.get("numberOfGoalsObjectsToSpawn", {"y": 33}).get("y", 33) - 1
-            o = e.get("numberOfObjectsToSpawn", {"y": 33}).get("y", 33) - 1
-            n += (e.get("goalObjects", 1) * (g // 3 * 3) if e.get("isGameGoal") else 0) + e.get("noGoalsObjects", 3) * (o // 3 * 3)
-    best = max(best, (n, d["Index"]))
-print(best[1])
-PY
-)
+cpu=${TRAYFUL_BENCH_CPU:-0}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-echo "largest level: $largest"
-taskset -c 0 "$bin" run --headless --level "$largest" --autoplay --bot-pause 60 --profile --max-seconds 64 --data-dir "$data"
+status=0
+for run in "34 4" "16 1"; do
+  set -- $run
+  rm -rf "$data"/*
+  summary=$(taskset -c "$cpu" "$bin" run --headless --level "$1" --seed "$2" --autoplay --bot-pause 60 --profile \
+            --max-seconds 64 --data-dir "$data" 2>/dev/null)
+  python3 - "$summary" <<'PY' || status=1
+import json, sys
+s = json.loads(sys.argv[1])
+p = s["profile"]
+rows = [
+    ("level start, costliest frame (ms)", p["level_start_ms"], 4.0),
+    ("every frame from the level load on, max (ms)", p["frame_ms_max"], 8.33),
+    ("steady frame p99 (ms)", p["frame_ms_p99"], 8.33),
+    ("steady frame median (ms)", p["frame_ms_median"], 8.33),
+    ("heap allocations per steady frame", p["allocs_per_frame"], 8),
+    ("process start to level spawned (ms)", s["spawn_ms"], 500),
+]
+print(f"level {s['level']} seed {s['seed']}: {s['items']} items, {p['frames']} steady frames, "
+      f"{p['draw_calls']} draw calls, peak RSS {p['peak_rss_mb']} MB, result {s['result']}")
+failed = False
+for name, value, target in rows:
+    ok = value <= target
+    failed |= not ok
+    print(f"  {name:<48} {value:>9.3f}  target <= {target:<6g} {'PASS' if ok else 'FAIL'}")
+sys.exit(1 if failed else 0)
+PY
+done
+exit $status

@@ -39,6 +39,7 @@ public:
     const Time& time() const { return m_time; }
     void SetTimeScale(double scale) { m_time.timeScale = scale < 0 ? 0 : scale; }
     SceneManager& scenes() { return m_scenes; }
+    const SceneManager& scenes() const { return m_scenes; }
     Scheduler& scheduler() { return m_scheduler; }
     TweenManager& tweens() { return m_tweens; }
     bool headless() const { return m_config.headless; }

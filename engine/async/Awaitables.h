@@ -40,16 +40,24 @@ struct DelayAwaiter {
 /// Resumes in the first frame whose unscaled time is at least `milliseconds` later.
 inline DelayAwaiter Delay(double milliseconds) { return {milliseconds / 1000.0}; }
 
+/// Holds the condition in the waiting coroutine's frame (where the awaiter lives while it is
+/// suspended); the scheduler keeps only a pointer to it, so waiting allocates nothing.
+template <class Condition>
 struct WaitUntilAwaiter {
-    std::function<bool()> condition;
-    bool await_ready() const { return condition(); }
+    Condition condition;
+    bool await_ready() { return condition(); }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) {
-        detail::RequireScheduler().ResumeWhen(std::move(condition), h, detail::PromiseOf(h));
+        detail::RequireScheduler().ResumeWhen(&Check, &condition, h, detail::PromiseOf(h));
     }
     void await_resume() const noexcept {}
+    static bool Check(void* c) { return (*static_cast<Condition*>(c))(); }
 };
-/// Resumes in the first frame step in which the condition holds (at once if it holds now).
-inline WaitUntilAwaiter WaitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
+/// Resumes in the first frame step in which the condition (a callable returning bool) holds, at
+/// once if it holds now.
+template <class Condition>
+WaitUntilAwaiter<std::decay_t<Condition>> WaitUntil(Condition&& condition) {
+    return {std::forward<Condition>(condition)};
+}
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/async/Task.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -64,10 +65,31 @@ Scheduler* Scheduler::Current() { return g_current; }
 
 void Scheduler::ResumeNextFrame(std::coroutine_handle<> h, PromiseBase* p) { m_nextFrame.push_back({h, p}); }
 
-void Scheduler::ResumeAt(double at, std::coroutine_handle<> h, PromiseBase* p) { m_timed.push({at, m_seq++, {h, p}}); }
+void Scheduler::ResumeAt(double at, std::coroutine_handle<> h, PromiseBase* p) {
+    if (m_timedNew.empty() || at < m_timedNewEarliest) m_timedNewEarliest = at;
+    m_timedNew.push_back({at, m_seq++, {h, p}});
+}
+
+void Scheduler::MergeNewTimed() {
+    if (!std::is_sorted(m_timedNew.begin(), m_timedNew.end())) std::sort(m_timedNew.begin(), m_timedNew.end());
+    m_timed.erase(m_timed.begin(), m_timed.begin() + static_cast<long>(m_timedDone));
+    m_timedDone = 0;
+    if (m_timed.empty() || m_timed.back() < m_timedNew.front()) {
+        m_timed.insert(m_timed.end(), m_timedNew.begin(), m_timedNew.end());
+    } else {
+        m_timedMerged.clear();
+        std::merge(m_timed.begin(), m_timed.end(), m_timedNew.begin(), m_timedNew.end(), std::back_inserter(m_timedMerged));
+        m_timed.swap(m_timedMerged);
+    }
+    m_timedNew.clear();
+}
 
 void Scheduler::ResumeWhen(std::function<bool()> c, std::coroutine_handle<> h, PromiseBase* p) {
-    m_conditional.push_back({std::move(c), {h, p}});
+    m_conditional.push_back({nullptr, nullptr, std::move(c), {h, p}});
+}
+
+void Scheduler::ResumeWhen(bool (*check)(void*), void* context, std::coroutine_handle<> h, PromiseBase* p) {
+    m_conditional.push_back({check, context, {}, {h, p}});
 }
 
 void Scheduler::Park(std::coroutine_handle<> h, PromiseBase* p) { m_parked.push_back({h, p}); }
@@ -89,37 +111,46 @@ void Scheduler::RunFrame(double now) {
     m_running.clear();
 
     // A small tolerance keeps sums of frame steps from missing an exact deadline.
-    while (!m_timed.empty() && m_timed.top().at <= now + 1e-9) {
-        Waiter w = m_timed.top().w;
-        m_timed.pop();
+    const double due = now + 1e-9;
+    if (!m_timedNew.empty()) MergeNewTimed();
+    while (m_timedDone < m_timed.size() && m_timed[m_timedDone].at <= due) {
+        Waiter w = m_timed[m_timedDone++].w;
         w.handle.resume();
+        // A delay added meanwhile that is due already takes its place in this frame's order.
+        if (!m_timedNew.empty() && m_timedNewEarliest <= due) MergeNewTimed();
+    }
+    if (m_timedDone == m_timed.size()) {
+        m_timed.clear();
+        m_timedDone = 0;
     }
 
     if (!m_conditional.empty()) {
-        std::vector<Conditional> ready;
-        for (size_t i = 0; i < m_conditional.size();) {
+        // Met conditions leave the list (the rest keep their order), then their waiters resume;
+        // a waiter that waits again joins the list for the next frame.
+        m_ready.clear();
+        size_t kept = 0;
+        for (size_t i = 0; i < m_conditional.size(); ++i) {
+            Conditional& c = m_conditional[i];
             bool met = false;
             try {
-                met = m_conditional[i].condition();
+                met = c.check ? c.check(c.context) : c.condition();
             } catch (const std::exception& e) {
                 Log::Exception(std::string("WaitUntil condition failed: ") + e.what());
                 met = true;
             }
-            if (met) {
-                ready.push_back(std::move(m_conditional[i]));
-                m_conditional.erase(m_conditional.begin() + static_cast<long>(i));
-            } else {
-                ++i;
-            }
+            if (met) m_ready.push_back(c.w);
+            else if (kept++ != i) m_conditional[kept - 1] = std::move(c);
         }
-        for (auto& c : ready) c.w.handle.resume();
+        m_conditional.erase(m_conditional.begin() + static_cast<long>(kept), m_conditional.end());
+        for (size_t i = 0; i < m_ready.size(); ++i) m_ready[i].handle.resume();
+        m_ready.clear();
     }
 
     m_queue->Drain();
 }
 
 size_t Scheduler::WaitingCount() const {
-    return m_nextFrame.size() + m_timed.size() + m_conditional.size() + m_parked.size();
+    return m_nextFrame.size() + (m_timed.size() - m_timedDone) + m_timedNew.size() + m_conditional.size() + m_parked.size();
 }
 
 void Scheduler::Shutdown() {
@@ -128,10 +159,11 @@ void Scheduler::Shutdown() {
     m_queue->Close();
     std::vector<Waiter> all;
     all.insert(all.end(), m_nextFrame.begin(), m_nextFrame.end());
-    while (!m_timed.empty()) {
-        all.push_back(m_timed.top().w);
-        m_timed.pop();
-    }
+    for (size_t i = m_timedDone; i < m_timed.size(); ++i) all.push_back(m_timed[i].w);
+    for (const Timed& t : m_timedNew) all.push_back(t.w);
+    m_timed.clear();
+    m_timedNew.clear();
+    m_timedDone = 0;
     for (auto& c : m_conditional) all.push_back(c.w);
     all.insert(all.end(), m_parked.begin(), m_parked.end());
     m_nextFrame.clear();

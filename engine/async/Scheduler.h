@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <queue>
 #include <vector>
 
 namespace engine {
@@ -37,6 +36,9 @@ public:
     void ResumeNextFrame(std::coroutine_handle<> h, PromiseBase* promise);
     void ResumeAt(double unscaledTime, std::coroutine_handle<> h, PromiseBase* promise);
     void ResumeWhen(std::function<bool()> condition, std::coroutine_handle<> h, PromiseBase* promise);
+    /// The same with the condition as check(context); the context must live until the resume
+    /// (WaitUntil keeps it in the waiting coroutine's frame).
+    void ResumeWhen(bool (*check)(void*), void* context, std::coroutine_handle<> h, PromiseBase* promise);
     /// A coroutine parked elsewhere (a completion source); known here only so shutdown can free it.
     void Park(std::coroutine_handle<> h, PromiseBase* promise);
     void Unpark(std::coroutine_handle<> h);
@@ -67,14 +69,23 @@ private:
         double at;
         uint64_t seq;
         Waiter w;
-        bool operator>(const Timed& o) const { return at != o.at ? at > o.at : seq > o.seq; }
+        bool operator<(const Timed& o) const { return at != o.at ? at < o.at : seq < o.seq; }
     };
+    /// Moves the delays added since the last call into m_timed, keeping it sorted.
+    void MergeNewTimed();
     struct Conditional {
+        bool (*check)(void*);           // with context; or, when null, the owned condition
+        void* context;
         std::function<bool()> condition;
         Waiter w;
     };
-    std::vector<Waiter> m_nextFrame, m_running;
-    std::priority_queue<Timed, std::vector<Timed>, std::greater<Timed>> m_timed;
+    std::vector<Waiter> m_nextFrame, m_running, m_ready;
+    // Delays, resumed in (time, arrival) order: m_timed is sorted, its first m_timedDone already
+    // resumed; new ones wait in m_timedNew (mostly arriving in order) until the next merge. Two
+    // sorted runs and a merge cost less per resume than a heap, and the vectors keep their storage.
+    std::vector<Timed> m_timed, m_timedNew, m_timedMerged;
+    size_t m_timedDone = 0;
+    double m_timedNewEarliest = 0;
     std::vector<Conditional> m_conditional;
     std::vector<Waiter> m_parked;
     std::shared_ptr<MainThreadQueue> m_queue = std::make_shared<MainThreadQueue>();

@@ -107,9 +107,13 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 Camera* Camera::main() {
-    for (Camera* c : allCameras())
-        if (c->gameObject().CompareTag("MainCamera")) return c;
-    return nullptr;
+    // The first of allCameras() with the tag, found without building the list (every frame asks).
+    Camera* best = nullptr;
+    for (Camera* c : Listed()) {
+        if (!c->isActiveAndEnabled() || !c->gameObject().CompareTag("MainCamera")) continue;
+        if (!best || c->depth < best->depth || (c->depth == best->depth && c->m_enableOrder < best->m_enableOrder)) best = c;
+    }
+    return best;
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -19,7 +20,9 @@ namespace {
 // Colliders given the same points at the same scale and skin get one hull: the items of a kind
 // share theirs. A heap's collision data stays small (the narrow phase reads the hulls of every
 // pair it measures, and a thousand copies of a few hulls do not stay in cache), and each hull is
-// computed once. The cache holds no hull alive; a hull goes with the last collider using it.
+// computed once. Computing one takes a few hundred microseconds, so the cache also keeps the
+// most recently made hulls alive (kKeptAlive of them, a few kilobytes each): a reloaded level
+// finds its items' hulls ready although the last scene's colliders took theirs along.
 struct HullKey {
     std::vector<uint32_t> bits;  // the points, then the scale and the margin, bit for bit
     bool operator==(const HullKey&) const = default;
@@ -35,6 +38,8 @@ struct HullKeyHash {
 
 class HullCache {
 public:
+    static constexpr size_t kKeptAlive = 64;
+
     ShapePtr Find(const HullKey& key) {
         std::lock_guard lock(m_mutex);
         auto it = m_hulls.find(key);
@@ -47,9 +52,12 @@ public:
             m_sweepAt = std::max<size_t>(64, 2 * m_hulls.size());
         }
         m_hulls[std::move(key)] = hull;
+        m_recent.push_back(hull);
+        if (m_recent.size() > kKeptAlive) m_recent.pop_front();
     }
 
 private:
+    std::deque<ShapePtr> m_recent;  // the last hulls made, kept alive
     std::mutex m_mutex;
     std::unordered_map<HullKey, std::weak_ptr<btCollisionShape>, HullKeyHash> m_hulls;
     size_t m_sweepAt = 64;
@@ -78,24 +86,25 @@ Bounds MeshCollider::bounds() const {
     return Bounds::FromMinMax(lo, hi);
 }
 
-ShapePtr MeshCollider::MakeShape(const Vec3& absScale) {
-    if (m_points.size() < 4) {
-        Log::Warning("MeshCollider on '" + gameObject().name + "': " + std::to_string(m_points.size()) +
-                " points make no convex hull (4 or more needed); it collides with nothing");
+namespace {
+/// The shared hull of `points` scaled by absScale with the given skin: found in the cache or
+/// computed and added to it. Null when the points make no hull; *why then says why.
+ShapePtr HullOf(const std::vector<Vec3>& points, const Vec3& absScale, float margin, std::string* why) {
+    if (points.size() < 4) {
+        *why = std::to_string(points.size()) + " points make no convex hull (4 or more needed); it collides with nothing";
         return nullptr;
     }
-    float margin = HullMargin();
     HullKey key;
-    key.bits.reserve(m_points.size() * 3 + 4);
-    for (const Vec3& p : m_points)
+    key.bits.reserve(points.size() * 3 + 4);
+    for (const Vec3& p : points)
         for (int i = 0; i < 3; ++i) key.bits.push_back(std::bit_cast<uint32_t>(p[i]));
     for (int i = 0; i < 3; ++i) key.bits.push_back(std::bit_cast<uint32_t>(absScale[i]));
     key.bits.push_back(std::bit_cast<uint32_t>(margin));
     if (ShapePtr shared = Hulls().Find(key)) return shared;
 
     std::vector<Vec3> scaled;
-    scaled.reserve(m_points.size());
-    for (const Vec3& p : m_points) scaled.push_back(p * absScale);
+    scaled.reserve(points.size());
+    for (const Vec3& p : points) scaled.push_back(p * absScale);
 
     // Bullet rounds a hull by its margin; shrinking the hull by the same amount keeps the
     // collision surface where the points put it.
@@ -106,13 +115,30 @@ ShapePtr MeshCollider::MakeShape(const Vec3& absScale) {
         hull.compute(&scaled[0].x, int(sizeof(Vec3)), int(scaled.size()), 0, 0);
     }
     if (hull.vertices.size() < 4) {
-        Log::Warning("MeshCollider on '" + gameObject().name + "': the points span no volume; it collides with nothing");
+        *why = "the points span no volume; it collides with nothing";
         return nullptr;
     }
     auto shape = std::make_shared<HullShape>(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
     shape->setMargin(shrunk > 0 ? shrunk : 0.001f);
     Hulls().Add(std::move(key), shape);
     return shape;
+}
+}  // namespace
+
+ShapePtr MeshCollider::MakeShape(const Vec3& absScale) {
+    std::string why;
+    ShapePtr shape = HullOf(m_points, absScale, HullMargin(), &why);
+    if (!shape) Log::Warning("MeshCollider on '" + gameObject().name + "': " + why);
+    return shape;
+}
+
+bool MeshCollider::PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale, float margin) {
+    std::string why;
+    return HullOf(points, absScale, margin, &why) != nullptr;
+}
+
+bool MeshCollider::PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale) {
+    return PrepareHull(points, absScale, PhysicsSettings{}.hullMargin);
 }
 
 }  // namespace engine

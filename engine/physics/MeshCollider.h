@@ -15,6 +15,12 @@ public:
     /// Replaces the hull's points (local units); the shape is rebuilt before the next step or query.
     void SetConvexPoints(std::vector<Vec3> points);
     const std::vector<Vec3>& convexPoints() const { return m_points; }
+    /// Computes ahead of time the hull that a collider with these points builds on an object of
+    /// this absolute world scale in a world of this hull margin (the default settings' margin
+    /// when none is given), so that the first such collider finds it made: a hull takes a few
+    /// hundred microseconds. False when the points make no hull. Thread-safe.
+    static bool PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale, float margin);
+    static bool PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale);
 
     template <class V>
     void Fields(V& v) {

@@ -12,13 +12,50 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace engine {
 
 namespace {
+// Bullet's collision configuration holds the pools of contact manifolds and pair algorithms,
+// some megabytes that are written through when it is made: milliseconds on every scene load.
+// A world hands its configuration on to the next world made, once every element of both pools
+// has come back; one kept in reserve serves the first world of the run (PreparePools).
+class SpareConfiguration {
+public:
+    std::unique_ptr<btDefaultCollisionConfiguration> Take() {
+        std::lock_guard lock(m_mutex);
+        return m_spare ? std::move(m_spare) : std::make_unique<btDefaultCollisionConfiguration>();
+    }
+    void Give(std::unique_ptr<btDefaultCollisionConfiguration> config) {
+        if (!config || !AllFree(*config)) return;
+        std::lock_guard lock(m_mutex);
+        if (!m_spare) m_spare = std::move(config);
+    }
+    void Prepare() {
+        std::lock_guard lock(m_mutex);
+        if (!m_spare) m_spare = std::make_unique<btDefaultCollisionConfiguration>();
+    }
+
+private:
+    static bool AllFree(btDefaultCollisionConfiguration& c) {
+        for (btPoolAllocator* pool : {c.getPersistentManifoldPool(), c.getCollisionAlgorithmPool()})
+            if (pool && pool->getFreeCount() != pool->getMaxCount()) return false;
+        return true;
+    }
+    std::mutex m_mutex;
+    std::unique_ptr<btDefaultCollisionConfiguration> m_spare;
+};
+
+SpareConfiguration& Spare() {
+    static SpareConfiguration spare;
+    return spare;
+}
+
 btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -197,7 +234,7 @@ struct PhysicsEntry {
 };
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
-    m_config = std::make_unique<btDefaultCollisionConfiguration>();
+    m_config = Spare().Take();
     m_convexPairs = std::make_unique<ConvexPairCreateFunc>();
     m_dispatcher = std::make_unique<PairDispatcher>(m_config.get(), *m_convexPairs);
     RegisterConvexPairs(*m_dispatcher, *m_convexPairs);
@@ -235,7 +272,18 @@ PhysicsWorld::~PhysicsWorld() {
         if (&b->gameObject().scene() != &m_scene) b->gameObject().scene().System<PhysicsWorld>().Attach(*b);
     for (Collider* c : colliders)
         if (&c->gameObject().scene() != &m_scene) c->gameObject().scene().System<PhysicsWorld>().Attach(*c);
+    // Whatever uses the configuration goes before it is handed on.
+    m_world.reset();
+    m_solver.reset();
+    m_broadphase.reset();
+    m_pairCache.reset();
+    m_dispatcher.reset();
+    m_convexPairs.reset();
+    m_emptyShape.reset();
+    Spare().Give(std::move(m_config));
 }
+
+void PhysicsWorld::PreparePools() { Spare().Prepare(); }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
     m_settings.gravity = g;

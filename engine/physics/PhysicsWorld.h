@@ -20,7 +20,7 @@
 #include <vector>
 
 class btBroadphaseInterface;
-class btCollisionConfiguration;
+class btDefaultCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionShape;
 class btConstraintSolver;
@@ -53,6 +53,9 @@ public:
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
+    /// Makes Bullet's contact pools for the next world ahead of time (they take milliseconds to
+    /// make; a world hands its own on to the next one when it goes). Thread-safe.
+    static void PreparePools();
 
     Scene& scene() const { return m_scene; }
 
@@ -108,7 +111,7 @@ private:
 
     Scene& m_scene;
     PhysicsSettings m_settings;
-    std::unique_ptr<btCollisionConfiguration> m_config;
+    std::unique_ptr<btDefaultCollisionConfiguration> m_config;
     std::unique_ptr<ConvexPairCreateFunc> m_convexPairs;  // outlives the dispatcher
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
     std::unique_ptr<PairCache> m_pairCache;  // outlives the broadphase

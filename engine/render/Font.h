@@ -37,6 +37,36 @@ public:
 
     /// Code points of UTF-8 text; each malformed byte sequence becomes U+FFFD.
     static std::u32string DecodeUtf8(std::string_view text);
+    /// The same code points handed to fn(char32_t) one by one, with nothing allocated.
+    template <class F>
+    static void ForEachCodePoint(std::string_view s, F&& fn) {
+        size_t i = 0;
+        while (i < s.size()) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+            if (extra < 0) {
+                fn(char32_t(0xFFFD));
+                ++i;
+                continue;
+            }
+            char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+            bool ok = extra == 0 || i + size_t(extra) < s.size();
+            for (int k = 1; ok && k <= extra; ++k) {
+                unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
+                if ((cc >> 6) != 0x2) ok = false;
+                else cp = (cp << 6) | (cc & 0x3F);
+            }
+            constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+            if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;  // overlong, surrogate
+            if (!ok) {
+                fn(char32_t(0xFFFD));
+                ++i;
+                continue;
+            }
+            fn(cp);
+            i += size_t(extra) + 1;
+        }
+    }
 
     ~Font();
     Font(const Font&) = delete;

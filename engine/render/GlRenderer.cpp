@@ -326,6 +326,7 @@ struct GlRenderer::Impl {
     FrameStats stats;
     std::shared_ptr<Texture> white = Texture::Solid(1, 1, Vec4(1));
     RenderList list;
+    std::vector<const engine::DrawGroup*> sceneGroups;
     std::vector<float> instanceData;
     std::vector<UiVertex> uiVertices;
     std::vector<UiRun> uiRuns;
@@ -500,7 +501,8 @@ struct GlRenderer::Impl {
     }
 
     void DrawScene(const LightSettings& light, Vec3 lightDir, const View& view) {
-        std::vector<const engine::DrawGroup*> groups;
+        std::vector<const engine::DrawGroup*>& groups = sceneGroups;  // kept for its storage
+        groups.clear();
         for (const auto& g : list.opaque()) groups.push_back(&g);
         for (const auto& g : list.transparent()) groups.push_back(&g);
         if (groups.empty()) return;

@@ -31,8 +31,9 @@ void NullRenderer::RenderFrame(Engine& engine) {
                     m_stats.triangles += 2;
                     continue;
                 }
-                for (char32_t cp : Font::DecodeUtf8(c.text))  // a quad per visible glyph
+                Font::ForEachCodePoint(c.text, [&](char32_t cp) {  // a quad per visible glyph
                     if (cp > 0x20 && !(cp >= 0x7F && cp <= 0xA0) && !(cp >= 0x2000 && cp <= 0x200B)) m_stats.triangles += 2;
+                });
             }
     }
     ++m_frames;

@@ -3,13 +3,12 @@
 #include "engine/app/Engine.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/UiDrawList.h"
 
 #include <algorithm>
-#include <map>
-#include <tuple>
 
 namespace engine {
 
@@ -21,21 +20,28 @@ void RenderList::Build(Engine& engine, const Camera* camera) {
     Build(engine, camera->transform().position(), camera->cullingMask);
 }
 
+std::vector<Mat4> RenderList::TakeModels() {
+    if (m_spareModels.empty()) return {};
+    std::vector<Mat4> models = std::move(m_spareModels.back());
+    m_spareModels.pop_back();
+    models.clear();
+    return models;
+}
+
 void RenderList::Build(Engine& engine, Vec3 eye, uint32_t layerMask) {
+    // The last frame's model lists go back to the spares, their storage kept.
+    for (auto* groups : {&m_opaque, &m_transparent})
+        for (DrawGroup& g : *groups) m_spareModels.push_back(std::move(g.models));
     m_opaque.clear();
     m_transparent.clear();
-    std::map<std::tuple<const Mesh*, const Material*, bool>, size_t> groupOf;
-    struct Sorted {
-        float distance;
-        size_t order;
-        int queue;
-        const Mesh* mesh;
-        const Material* material;
-        bool mirrored;
-        Mat4 model;
-    };
-    std::vector<Sorted> transparent;
-    for (MeshRenderer* r : engine.FindObjectsOfType<MeshRenderer>()) {
+    m_groupOf.clear();
+    std::vector<Sorted>& transparent = m_sorted;
+    transparent.clear();
+    m_renderers.clear();
+    engine.scenes().ForEachLoadedScene([&](Scene& s) {
+        for (auto& root : s.roots()) root->GetComponentsInChildren<MeshRenderer>(m_renderers);
+    });
+    for (MeshRenderer* r : m_renderers) {
         if (!r->visible() || (r->gameObject().LayerBit() & layerMask) == 0) continue;
         const Mesh* mesh = r->mesh.get();
         const Material* material = r->material.get();
@@ -47,15 +53,20 @@ void RenderList::Build(Engine& engine, Vec3 eye, uint32_t layerMask) {
             transparent.push_back({glm::distance(centre, eye), transparent.size(), material->queue(), mesh, material, mirrored, model});
             continue;
         }
-        auto key = std::make_tuple(mesh, material, mirrored);
-        auto it = groupOf.find(key);
-        if (it == groupOf.end()) {
-            it = groupOf.emplace(key, m_opaque.size()).first;
-            m_opaque.push_back(DrawGroup{mesh, material, mirrored, material->queue(), {}});
+        // A scene has a few dozen groups: a look along the list beats a map's allocations.
+        auto it = std::find_if(m_groupOf.begin(), m_groupOf.end(), [&](const GroupKey& k) {
+            return k.mesh == mesh && k.material == material && k.mirrored == mirrored;
+        });
+        size_t group = it != m_groupOf.end() ? it->group : m_opaque.size();
+        if (it == m_groupOf.end()) {
+            m_groupOf.push_back({mesh, material, mirrored, group});
+            m_opaque.push_back(DrawGroup{mesh, material, mirrored, material->queue(), TakeModels()});
         }
-        m_opaque[it->second].models.push_back(model);
+        m_opaque[group].models.push_back(model);
     }
-    std::stable_sort(m_opaque.begin(), m_opaque.end(), [](const DrawGroup& a, const DrawGroup& b) { return a.queue < b.queue; });
+    auto byQueue = [](const DrawGroup& a, const DrawGroup& b) { return a.queue < b.queue; };
+    // Usually in order already; stable_sort takes a buffer from the heap.
+    if (!std::is_sorted(m_opaque.begin(), m_opaque.end(), byQueue)) std::stable_sort(m_opaque.begin(), m_opaque.end(), byQueue);
     std::sort(transparent.begin(), transparent.end(), [](const Sorted& a, const Sorted& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.distance != b.distance) return a.distance > b.distance;
@@ -69,7 +80,8 @@ void RenderList::Build(Engine& engine, Vec3 eye, uint32_t layerMask) {
                 continue;
             }
         }
-        m_transparent.push_back(DrawGroup{s.mesh, s.material, s.mirrored, s.queue, {s.model}});
+        m_transparent.push_back(DrawGroup{s.mesh, s.material, s.mirrored, s.queue, TakeModels()});
+        m_transparent.back().models.push_back(s.model);
     }
 }
 

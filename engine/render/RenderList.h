@@ -14,6 +14,7 @@ class Camera;
 class Engine;
 class Material;
 class Mesh;
+class MeshRenderer;
 class UiDrawList;
 struct UiDrawCommand;
 
@@ -42,8 +43,31 @@ public:
     int drawCallCount() const { return int(m_opaque.size() + 2 * m_transparent.size()); }
 
 private:
+    struct Sorted {
+        float distance;
+        size_t order;
+        int queue;
+        const Mesh* mesh;
+        const Material* material;
+        bool mirrored;
+        Mat4 model;
+    };
+    struct GroupKey {
+        const Mesh* mesh;
+        const Material* material;
+        bool mirrored;
+        size_t group;
+    };
+    /// An empty model list, reusing one a past frame's group gave back.
+    std::vector<Mat4> TakeModels();
+
     std::vector<DrawGroup> m_opaque;
     std::vector<DrawGroup> m_transparent;
+    // Kept from frame to frame, so that a steady frame allocates nothing.
+    std::vector<MeshRenderer*> m_renderers;
+    std::vector<GroupKey> m_groupOf;
+    std::vector<Sorted> m_sorted;
+    std::vector<std::vector<Mat4>> m_spareModels;
 };
 
 /// Whether a UI command draws anything (visible colour, text to show or an area to fill).

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,4 +155,64 @@ TEST(AsyncTest, PendingChainsAreFreedAtShutdown) {
     { Task<int> c = Outer(); }
     eng.reset();
     EXPECT_FALSE(done);
+}
+
+namespace {
+Task<> DelayThenLog(Scheduler& s, double ms, std::string name, std::vector<std::string>& log, double thenMs = -1) {
+    co_await Delay(ms);
+    log.push_back(name + "@" + std::to_string(static_cast<int>(s.now() * 1000 + 0.5)));
+    if (thenMs < 0) co_return;
+    co_await Delay(thenMs);
+    log.push_back(name + " again@" + std::to_string(static_cast<int>(s.now() * 1000 + 0.5)));
+}
+}  // namespace
+
+TEST(AsyncTest, DelaysResumeByDeadlineThenArrivalWithinAFrame) {
+    // Waiters added out of deadline order, two with one deadline, one long sleeper, and a waiter
+    // that waits again inside a frame for a delay so short it is due in that same frame (after
+    // the other waiter of the earlier deadline): each frame resumes the due ones by deadline,
+    // equal deadlines in the order they were added.
+    Engine eng;
+    Scheduler& s = eng.scheduler();
+    std::vector<std::string> log;
+    std::vector<Task<>> tasks;
+    tasks.push_back(DelayThenLog(s, 50, "c", log));
+    tasks.push_back(DelayThenLog(s, 20, "a", log, 1e-7));
+    tasks.push_back(DelayThenLog(s, 5000, "sleeper", log));
+    tasks.push_back(DelayThenLog(s, 20, "b", log, 40));
+    tasks.push_back(DelayThenLog(s, 30, "d", log));
+    for (int i = 0; i < 5; ++i) eng.Step(0.02);  // frames at 20, 40, 60, 80 and 100 ms
+    EXPECT_EQ(log, (std::vector<std::string>{"a@20", "b@20", "a again@20", "d@40", "c@60", "b again@60"}));
+    EXPECT_EQ(s.WaitingCount(), 1u) << "the sleeper";
+    eng.Step(5.0);
+    EXPECT_EQ(log.back(), "sleeper@5100");
+    EXPECT_EQ(s.WaitingCount(), 0u);
+}
+
+TEST(AsyncTest, ConditionWaitersResumeInOrderAndWaitAgainNextFrame) {
+    // Conditions are checked every frame; the met ones resume in the order they began to wait,
+    // the others keep waiting in theirs; a condition that throws ends its wait (logged).
+    Engine eng;
+    int gate = 0;
+    std::vector<std::string> log;
+    auto waiter = [&](std::string name, int opensAt, int rounds) -> Task<> {
+        for (int r = 0; r < rounds; ++r) {
+            // A capture too big for std::function's own storage: waiting must not need the heap.
+            std::array<int, 8> pad{opensAt + r};
+            co_await WaitUntil([&gate, pad] { return gate >= pad[0]; });
+            log.push_back(name + std::to_string(gate));
+        }
+    };
+    auto thrower = [&]() -> Task<> {
+        co_await WaitUntil([&]() -> bool { if (gate >= 2) throw std::runtime_error("bad"); return false; });
+        log.push_back("t" + std::to_string(gate));
+    };
+    std::vector<Task<>> tasks;
+    tasks.push_back(waiter("x", 2, 2));
+    tasks.push_back(thrower());
+    tasks.push_back(waiter("y", 1, 1));
+    tasks.push_back(waiter("z", 2, 1));
+    for (gate = 1; gate <= 3; ++gate) eng.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"y1", "x2", "t2", "z2", "x3"}));
+    EXPECT_EQ(eng.scheduler().WaitingCount(), 0u);
 }

@@ -108,3 +108,27 @@ TEST_F(UiDrawFixture, GuiDrawsFollowTheCanvasesAndEachRotationStaysWithItsDraw) 
 }
 
 }  // namespace
+
+TEST_F(UiDrawFixture, RootCanvasesAreTheTopmostActiveEnabledOnesInSortingThenHierarchyOrder) {
+    // A canvas under another canvas is no root, even when the one above is switched off; an
+    // inactive subtree and a switched-off canvas give none; equal sorting orders keep the
+    // hierarchy's order, and the list handed in is replaced, not added to.
+    GameObject* holder = scene->CreateGameObject("Holder");
+    GameObject* under = UiWidgets::CreateCanvas(*scene, "Under holder", 5);
+    under->SetParent(holder, false);
+    GameObject* off = UiWidgets::CreateCanvas(*scene, "Off", -5);
+    off->GetComponent<Canvas>()->SetEnabled(false);
+    GameObject* nestedInOff = UiWidgets::CreateCanvas(*scene, "Nested in off", -6);
+    nestedInOff->SetParent(off, false);
+    GameObject* nested = UiWidgets::CreateCanvas(*scene, "Nested", -7);
+    nested->SetParent(canvas, false);
+    GameObject* inactive = UiWidgets::CreateCanvas(*scene, "Inactive", -8);
+    inactive->SetActive(false);
+    GameObject* tie = UiWidgets::CreateCanvas(*scene, "Tie", 0);
+    std::vector<Canvas*> roots{nested->GetComponent<Canvas>()};
+    Canvas::RootCanvasesInDrawOrder(eng, roots);
+    std::vector<std::string> names;
+    for (Canvas* c : roots) names.push_back(c->gameObject().name);
+    EXPECT_EQ(names, (std::vector<std::string>{canvas->name, tie->name, under->name}));
+    EXPECT_EQ(Canvas::RootCanvasesInDrawOrder(eng), roots);
+}

@@ -66,13 +66,36 @@ void Canvas::Walk(const std::function<void(GameObject&, const RectFrame&)>& fn) 
     WalkChildren(root, frame, fn);
 }
 
+namespace {
+// The canvases of the active subtree in walk order, without going below an object that has a
+// canvas: every canvas under it has one above and is no root.
+void CollectRootCanvases(const GameObject& g, std::vector<Canvas*>& out) {
+    if (!g.activeSelf()) return;
+    bool hasCanvas = false;
+    for (auto& c : g.components())
+        if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
+            hasCanvas = true;
+            if (canvas->enabled()) out.push_back(canvas);
+        }
+    if (hasCanvas) return;
+    for (size_t i = 0; i < g.childCount(); ++i) CollectRootCanvases(*g.GetChild(i), out);
+}
+}  // namespace
+
 std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder(const Engine& engine) {
-    std::vector<Canvas*> all = engine.FindObjectsOfType<Canvas>();
     std::vector<Canvas*> roots;
-    for (Canvas* c : all)
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    RootCanvasesInDrawOrder(engine, roots);
     return roots;
+}
+
+void Canvas::RootCanvasesInDrawOrder(const Engine& engine, std::vector<Canvas*>& roots) {
+    roots.clear();
+    engine.scenes().ForEachLoadedScene([&](const Scene& s) {
+        for (auto& root : s.roots()) CollectRootCanvases(*root, roots);
+    });
+    auto byOrder = [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; };
+    // Usually already in order; stable_sort takes a buffer from the heap.
+    if (!std::is_sorted(roots.begin(), roots.end(), byOrder)) std::stable_sort(roots.begin(), roots.end(), byOrder);
 }
 
 }  // namespace engine

@@ -53,6 +53,9 @@ public:
 
     /// Active, enabled root canvases of the loaded scenes in drawing order (first drawn first).
     static std::vector<Canvas*> RootCanvasesInDrawOrder(const Engine& engine);
+    /// The same into `out` (replacing its contents), so a caller that asks every frame can keep
+    /// one vector and allocate nothing.
+    static void RootCanvasesInDrawOrder(const Engine& engine, std::vector<Canvas*>& out);
 
     template <class V>
     void Fields(V& v) {

@@ -9,6 +9,7 @@
 #include "engine/ui/PointerHandlers.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace engine {
 
@@ -102,11 +103,12 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vec2 point) const {
 
 GameObject* EventSystem::Raycast(Vec2 point) const {
     GameObject* top = nullptr;
-    for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder(m_engine)) {
-        canvas->Walk([&](GameObject& g, const RectFrame& frame) {
-            if (TakesPointerInput(g) && frame.ScreenRect().Contains(point)) top = &g;
-        });
-    }
+    auto visit = [&](GameObject& g, const RectFrame& frame) {
+        if (TakesPointerInput(g) && frame.ScreenRect().Contains(point)) top = &g;
+    };
+    // Asked several times a frame: the canvas list keeps its storage, the visitor goes by reference.
+    Canvas::RootCanvasesInDrawOrder(m_engine, m_canvases);
+    for (Canvas* canvas : m_canvases) canvas->Walk(std::ref(visit));
     return top;
 }
 
@@ -116,7 +118,8 @@ bool EventSystem::IsPointerOverGameObject() const {
 }
 
 void EventSystem::UpdateHover(GameObject* hit) {
-    std::vector<Ref<GameObject>> chain;
+    std::vector<Ref<GameObject>>& chain = m_chain;
+    chain.clear();
     for (GameObject* g = hit; g; g = g->parent()) chain.push_back(g);
     auto contains = [](const std::vector<Ref<GameObject>>& list, const Ref<GameObject>& r) {
         return std::find(list.begin(), list.end(), r) != list.end();
@@ -133,7 +136,7 @@ void EventSystem::UpdateHover(GameObject* hit) {
         Execute<IPointerEnterHandler>(HandlersOn<IPointerEnterHandler>(*g), "OnPointerEnter",
                                       [&](IPointerEnterHandler& h) { h.OnPointerEnter(m_data); });
     }
-    m_hoverChain = std::move(chain);
+    m_hoverChain.swap(chain);
 }
 
 void EventSystem::Process(const PointerSample& s) {

@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class Canvas;
 class Engine;
 class GameObject;
 
@@ -66,6 +67,8 @@ private:
     Engine& m_engine;
     PointerEventData m_data;
     std::vector<Ref<GameObject>> m_hoverChain;  // hovered element, then its parents
+    std::vector<Ref<GameObject>> m_chain;       // the next hover chain, kept for its storage
+    mutable std::vector<Canvas*> m_canvases;    // kept from call to call for its storage
     bool m_hasPosition = false;
 };
 

@@ -9,6 +9,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/IGuiDrawer.h"
 
+#include <functional>
+
 namespace engine {
 
 UiSystem& UiSystem::Install(Engine& engine) {
@@ -45,18 +47,18 @@ UiDrawList& UiSystem::drawList() const {
 
 void UiSystem::BuildCanvasCommands(UiDrawList& list) const {
     list.Clear();
-    for (Canvas* canvas : Canvas::RootCanvasesInDrawOrder(m_engine)) {
-        canvas->Walk([&](GameObject& g, const RectFrame& frame) {
-            for (auto& c : g.components()) {
-                if (!c->enabled()) continue;
-                if (auto* b = dynamic_cast<Button*>(c.get())) b->RefreshTint();
-            }
-            for (auto& c : g.components()) {
-                if (!c->enabled()) continue;
-                if (auto* graphic = dynamic_cast<Graphic*>(c.get())) graphic->AppendDrawCommands(list, frame);
-            }
-        });
-    }
+    auto visit = [&](GameObject& g, const RectFrame& frame) {
+        for (auto& c : g.components()) {
+            if (!c->enabled()) continue;
+            if (auto* b = dynamic_cast<Button*>(c.get())) b->RefreshTint();
+        }
+        for (auto& c : g.components()) {
+            if (!c->enabled()) continue;
+            if (auto* graphic = dynamic_cast<Graphic*>(c.get())) graphic->AppendDrawCommands(list, frame);
+        }
+    };
+    Canvas::RootCanvasesInDrawOrder(m_engine, m_canvases);
+    for (Canvas* canvas : m_canvases) canvas->Walk(std::ref(visit));  // by reference: no copy on the heap
 }
 
 void UiSystem::RunFrame() {
@@ -65,20 +67,27 @@ void UiSystem::RunFrame() {
     UiDrawList& list = drawList();
     BuildCanvasCommands(list);
 
-    std::vector<Ref<Component>> drawers;
-    for (IGuiDrawer* d : m_engine.FindObjectsOfType<IGuiDrawer>()) {
+    m_guiFound.clear();
+    m_engine.scenes().ForEachLoadedScene([&](Scene& s) {
+        for (auto& root : s.roots()) root->GetComponentsInChildren<IGuiDrawer>(m_guiFound);
+    });
+    m_guiDrawers.clear();
+    for (IGuiDrawer* d : m_guiFound) {
         auto* c = dynamic_cast<Component*>(d);
-        if (c && c->isActiveAndEnabled()) drawers.push_back(c);
+        if (c && c->isActiveAndEnabled()) m_guiDrawers.emplace_back(c);
     }
-    for (const Ref<Component>& r : drawers) {
-        Component* c = r.Get();
+    // OnGUI may add objects with drawers of their own: walk a copy of the handles taken above.
+    for (size_t i = 0; i < m_guiDrawers.size(); ++i) {
+        Component* c = m_guiDrawers[i].Get();
         if (!c || !c->isActiveAndEnabled()) continue;
         Engine::Guard(*c, "OnGUI", [&] { dynamic_cast<IGuiDrawer*>(c)->OnGUI(); });
     }
 
-    std::vector<UiDrawCommand> immediate;
-    immediate.swap(m_immediate);
-    for (UiDrawCommand& c : immediate) list.Add(std::move(c));
+    // Commands queued while these are added wait for the next frame.
+    m_immediateRunning.clear();
+    m_immediateRunning.swap(m_immediate);
+    for (UiDrawCommand& c : m_immediateRunning) list.Add(std::move(c));
+    m_immediateRunning.clear();
 }
 
 }  // namespace engine

@@ -1,14 +1,18 @@
 #pragma once
 // The UI's frame work: routes the pointer, fills the frame's draw list from the canvases, then
 // runs the immediate-mode GUI pass.
+#include "engine/core/Object.h"
 #include "engine/ui/UiDrawList.h"
 
 #include <vector>
 
 namespace engine {
 
+class Canvas;
+class Component;
 class Engine;
 class EventSystem;
+class IGuiDrawer;
 
 /// Engine service. Its after-frame hook (phase 6, after LateUpdate and before rendering) runs,
 /// in order: the event system on this frame's pointer; the canvases into the UiFrame list
@@ -39,7 +43,11 @@ public:
 private:
     Engine& m_engine;
     int m_hook = 0;
-    std::vector<UiDrawCommand> m_immediate;
+    std::vector<UiDrawCommand> m_immediate, m_immediateRunning;
+    // Kept from frame to frame so that a frame allocates nothing for them.
+    mutable std::vector<Canvas*> m_canvases;
+    std::vector<IGuiDrawer*> m_guiFound;
+    std::vector<Ref<Component>> m_guiDrawers;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "Core/Data/BoosterAssetTypes.h"
 #include "Core/Data/DataAssetTypes.h"
 #include "Core/Data/LevelList.h"
+#include "Core/Data/ObjectList.h"
 #include "Core/Presenter/GameplayController.h"
 #include "Consent/ConsentGate.h"
 #include "Core/Presenter/LevelController.h"
@@ -101,6 +102,20 @@ Game::~Game() {
 }
 
 bool Game::Start() { return m_engine.scenes().LoadSceneNow(kMenuScene); }
+
+void Game::PrepareLevels() {
+    // The catalogues' records load from disk on first use, which would be in the level's start.
+    // Broken records are reported there, when a level needs them.
+    try {
+        if (LevelList* levels = LevelList::Get()) levels->LoadItemDataById(0, nullptr);
+    } catch (const std::exception&) {
+    }
+    if (ObjectList* kinds = ObjectList::Get())
+        for (auto& kind : kinds->Items)
+            if (ObjectData* data = kind.Get())
+                for (auto& tag : data->tags) tag.Get();
+    if (auto* list = m_resources->LoadPath<ItemTemplateList>("Prefabs/ItemTemplates")) PrepareItemTemplates(*list);
+}
 
 void Game::RegisterPopups() {
     auto* ui = engine::UIManager::current();

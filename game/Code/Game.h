@@ -33,6 +33,11 @@ public:
     engine::Resources& resources() { return *m_resources; }
     /// Loads the first scene.
     bool Start();
+    /// Makes ahead of time what the first level's start would otherwise make in its first frames
+    /// (the level and item records read from disk, the item templates' meshes, hull points and
+    /// hulls, the physics pools): some 15 ms, spent by the app before the first scene. Harmless
+    /// to call again.
+    void PrepareLevels();
 
 private:
     void RegisterPopups();

@@ -50,10 +50,16 @@ public:
 /// Items live on this layer; the pointer ray and the fan look only at it.
 constexpr int kItemLayer = 8;
 
-/// Builds every template of the list as an inactive child of `parent`, registers each (and an
-/// icon per kind when a renderer is given) in the library. Returns how many were built.
+/// Builds every template of the list as an inactive child of `parent`, registers each (and, when
+/// a renderer is given, an icon per kind, drawn by the installed renderer when first asked for)
+/// in the library. Returns how many were built.
 int BuildItemTemplates(const ItemTemplateList& list, engine::GameObject& parent, PrefabLibrary& library,
                        engine::Renderer* renderer);
+
+/// Makes ahead of time, for the rest of the run, what building the templates needs: the kinds'
+/// meshes, their hull points and hulls (at the kinds' sizes), and the physics contact pools, so
+/// that a gameplay-scene load does not pay for them in its first frames.
+void PrepareItemTemplates(const ItemTemplateList& list);
 
 /// The highlight colour of a kind: lighter, so a hovered item stands out.
 engine::Vec4 HighlightColor(engine::Vec4 c);

@@ -8,6 +8,8 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 
 #include <map>
@@ -281,4 +283,57 @@ TEST_F(GameFixture, SecondLevelControllerLeavesOneKeepingItsIndex) {
     first->LoadLevel(0);
     first->LoadPreviousLevel();
     EXPECT_EQ(first->GetCurrentLevel(), -1);
+}
+
+TEST_F(LevelStartTest, TemplatesAreFoundInTheLoadedSceneOnlyAndLevelsStartAlikeAfterAReload) {
+    // The templates' lookups and the hulls, hull points and contact pools kept across loads:
+    // a reloaded level finds the new scene's templates (the old ones are gone with their scene),
+    // and its items get the same colliders as on the first load.
+    game->PrepareLevels();
+    GameplayController* gc = PlayPlan({Defined("Apple", 3, false), Defined("Star", 3, false)});
+    ASSERT_NE(gc, nullptr);
+    engine::GameObject* first = PrefabLibrary::FindTemplate("Star");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&first->scene(), eng->scenes().active());
+    EXPECT_EQ(PrefabLibrary::FindTemplate("No such template"), nullptr);
+    auto hullOf = [](GameplayController& c) {
+        std::map<std::string, std::vector<engine::Vec3>> out;  // kind -> its items' hull points
+        for (auto& ref : c._levelObjects)
+            out[ref->gameObject().name] = ref->gameObject().GetComponent<engine::MeshCollider>()->convexPoints();
+        return out;
+    };
+    auto before = hullOf(*gc);
+    engine::Ref<engine::GameObject> oldTemplate(first);
+    gc = PlayPlan({Defined("Apple", 3, false), Defined("Star", 3, false)});
+    ASSERT_NE(gc, nullptr);
+    EXPECT_FALSE(oldTemplate) << "the first scene's template went with it";
+    engine::GameObject* second = PrefabLibrary::FindTemplate("Star");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(&second->scene(), eng->scenes().active());
+    EXPECT_EQ(hullOf(*gc), before);
+    eng->StepSeconds(3);
+    for (auto& ref : gc->_levelObjects)
+        EXPECT_GT(ref->gameObject().transform.position().y, -0.5f) << "an item fell through the floor";
+}
+
+TEST_F(LevelStartTest, IconsAreMadeWhenFirstAskedForAndOnce) {
+    // A kind's icon is drawn only when a widget first asks for it, and once; a maker that gives
+    // nothing is not asked again, and a library that is gone is not asked at all.
+    engine::GameObject* holder = eng->scenes().active()->CreateGameObject("Icons");
+    auto* library = holder->AddComponent<PrefabLibrary>();
+    int made = 0;
+    auto texture = engine::Texture::Solid(2, 2, engine::Vec4(1));
+    library->AddIcon("Lazy", [&] { ++made; return texture; });
+    library->AddIcon("Nothing", [&]() -> std::shared_ptr<engine::Texture> { ++made; return nullptr; });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(PrefabLibrary::FindIcon("Lazy"), texture);
+    EXPECT_EQ(PrefabLibrary::FindIcon("Lazy"), texture);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(PrefabLibrary::FindIcon("Nothing"), nullptr);
+    EXPECT_EQ(PrefabLibrary::FindIcon("Nothing"), nullptr);
+    EXPECT_EQ(made, 2);
+    library->AddIcon("Later", [&] { ++made; return texture; });
+    eng->DestroyImmediate(*holder);
+    EXPECT_EQ(PrefabLibrary::FindIcon("Later"), nullptr);
+    EXPECT_EQ(made, 2);
 }
