@@ -15,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trayful {
@@ -46,7 +47,12 @@ void GameFeel::LateUpdate() {
     engine::Text* t = timerText.Get();
     if (!gc || !t) return;
     const RelaxedClock* r = relaxed.Get();
-    t->text = r && r->holding() ? "\u221E" : ClockText(gc->timer());
+    // The text changes once a second: build it only then.
+    const bool holding = r && r->holding();
+    const int shown = holding ? -2 : static_cast<int>(std::ceil(std::max(0.f, gc->timer())));
+    if (shown == m_clockShown && !t->text.empty()) return;
+    m_clockShown = shown;
+    t->text = holding ? "\u221E" : ClockText(gc->timer());
 }
 
 void GameFeel::Start() {
@@ -164,23 +170,24 @@ void GameFeel::Update() {
     GameplayController* gc = controller.Get();
     if (!gc) return;
     // Items newly in the tray are on their flight; the frame their flight ends they pop.
-    std::set<uint64_t> inTray;
+    auto has = [](const std::vector<uint64_t>& ids, uint64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    m_seen.clear();
     for (auto& slot : gc->objectInPanel) {
         SelectItemTest* item = slot.selectedItem.Get();
         if (!item || slot.isFree) continue;
         const uint64_t id = item->InstanceId();
-        inTray.insert(id);
-        if (!m_inTray.count(id) && gc->IsItemMoving(*item)) m_flying.insert(id);
-        if (m_flying.count(id) && !gc->IsItemMoving(*item)) {
-            m_flying.erase(id);
+        m_seen.push_back(id);
+        if (!has(m_inTray, id) && gc->IsItemMoving(*item) && !has(m_flying, id)) m_flying.push_back(id);
+        if (has(m_flying, id) && !gc->IsItemMoving(*item)) {
+            std::erase(m_flying, id);
             if (item->gameObject().activeInHierarchy()) {
                 Pop(item->gameObject(), 0.22f, 0.18f);
                 PlaySound(GameSounds::kLand);
             }
         }
     }
-    for (auto it = m_flying.begin(); it != m_flying.end();) it = inTray.count(*it) ? std::next(it) : m_flying.erase(it);
-    m_inTray = std::move(inTray);
+    std::erase_if(m_flying, [&](uint64_t id) { return !has(m_seen, id); });
+    m_inTray.swap(m_seen);
 
     if (!m_endAnswered && gc->levelEnded()) {
         m_endAnswered = true;

@@ -7,8 +7,8 @@
 #include "engine/core/Math.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -64,8 +64,11 @@ private:
     void ShowCombo(const std::string& text);
     void Pop(engine::GameObject& target, float amount, float seconds);
 
-    std::set<uint64_t> m_inTray;     // items seen in the tray on the last frame
-    std::set<uint64_t> m_flying;     // of those, the ones still on their way in
+    // Kept between frames so that the per-frame walk allocates nothing.
+    std::vector<uint64_t> m_inTray;  // items seen in the tray on the last frame
+    std::vector<uint64_t> m_flying;  // of those, the ones still on their way in
+    std::vector<uint64_t> m_seen;    // this frame's tray, built in place
+    int m_clockShown = -1;           // the whole seconds the clock shows (-2: the relaxed sign)
     std::set<uint64_t> m_gone;       // matched items already answered
     bool m_warning = false;
     int m_lastTickSecond = -1;
