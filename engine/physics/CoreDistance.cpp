@@ -144,16 +144,76 @@ Pick Triangle(const Vertex* s, int i0, int i1, int i2) {
     return p;
 }
 
+// The same closest points in double precision. Float loses the Voronoi region of a long, thin
+// triangle near the origin (a wide box face against a small item): its weights then describe a
+// point that is not the nearest, and GJK stops on it.
+struct Precise {
+    double x, y, z;
+    Precise(const btVector3& v) : x(v.x()), y(v.y()), z(v.z()) {}
+    Precise(double x, double y, double z) : x(x), y(y), z(z) {}
+    Precise operator-(const Precise& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    double dot(const Precise& o) const { return x * o.x + y * o.y + z * o.z; }
+};
+
+Pick WithPoint(Pick p, const Vertex* s) {
+    btVector3 v(0, 0, 0);
+    for (int i = 0; i < p.n; ++i) v += s[p.idx[i]].w * p.l[i];
+    p.v = v;
+    return p;
+}
+
+Pick SegmentPrecise(const Vertex* s, int i0, int i1) {
+    const Precise a(s[i0].w), ab = Precise(s[i1].w) - a;
+    const double len2 = ab.dot(ab);
+    const double t = len2 > 0 ? -a.dot(ab) / len2 : 0;
+    if (t <= 0) return One(s, i0);
+    if (t >= 1) return One(s, i1);
+    return Two(s, i0, i1, btScalar(t));
+}
+
+Pick TrianglePrecise(const Vertex* s, int i0, int i1, int i2) {
+    const Precise a(s[i0].w), b(s[i1].w), c(s[i2].w);
+    const Precise ab = b - a, ac = c - a;
+    const double d1 = -ab.dot(a), d2 = -ac.dot(a);
+    if (d1 <= 0 && d2 <= 0) return One(s, i0);
+    const double d3 = -ab.dot(b), d4 = -ac.dot(b);
+    if (d3 >= 0 && d4 <= d3) return One(s, i1);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return Two(s, i0, i1, btScalar(d1 / (d1 - d3)));
+    const double d5 = -ab.dot(c), d6 = -ac.dot(c);
+    if (d6 >= 0 && d5 <= d6) return One(s, i2);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return Two(s, i0, i2, btScalar(d2 / (d2 - d6)));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return Two(s, i1, i2, btScalar((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    const double sum = va + vb + vc;
+    if (!(sum > 1e-30)) {
+        Pick best = SegmentPrecise(s, i0, i1);
+        for (Pick p : {SegmentPrecise(s, i0, i2), SegmentPrecise(s, i1, i2)})
+            if (p.v.length2() < best.v.length2()) best = p;
+        return best;
+    }
+    Pick p;
+    p.n = 3;
+    p.idx[0] = i0;
+    p.idx[1] = i1;
+    p.idx[2] = i2;
+    p.l[1] = btScalar(vb / sum);
+    p.l[2] = btScalar(vc / sum);
+    p.l[0] = 1 - p.l[1] - p.l[2];
+    return WithPoint(p, s);
+}
+
 // The closest point to the origin of the simplex s[0..n), which shrinks to the vertices that
 // carry it; their weights are set. Returns false when the origin lies inside a tetrahedron.
-bool Reduce(Vertex* s, int& n, btVector3& v) {
+bool Reduce(Vertex* s, int& n, btVector3& v, bool precise = false) {
     Pick pick;
     if (n == 1) {
         pick = One(s, 0);
     } else if (n == 2) {
-        pick = Segment(s, 0, 1);
+        pick = precise ? SegmentPrecise(s, 0, 1) : Segment(s, 0, 1);
     } else if (n == 3) {
-        pick = Triangle(s, 0, 1, 2);
+        pick = precise ? TrianglePrecise(s, 0, 1, 2) : Triangle(s, 0, 1, 2);
     } else {
         // Tetrahedron: the nearest of the faces the origin lies outside of.
         const int faces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
@@ -168,7 +228,7 @@ bool Reduce(Vertex* s, int& n, btVector3& v) {
             bool flat = btFabs(sideD) <= btScalar(1e-4) * normal.length() * (d - a).length();
             if (sideO * sideD > 0 && !flat) continue;
             outside = true;
-            Pick p = Triangle(s, f[0], f[1], f[2]);
+            Pick p = precise ? TrianglePrecise(s, f[0], f[1], f[2]) : Triangle(s, f[0], f[1], f[2]);
             btScalar dist = p.v.length2();
             if (dist < bestD) {
                 bestD = dist;
@@ -208,6 +268,10 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
     // Done when no point of A - B lies nearer along v by more than this part of |v|^2 (some
     // 5 parts in a million of the distance, what float can tell apart).
     constexpr btScalar kRelativeError2 = btScalar(1e-5);
+    // A simplex vertex found again lies nearer along v than v itself by more than this part of
+    // |v|^2 (1% of the distance) only when the simplex's nearest point was found wrong; float
+    // rounding leaves a few parts in a thousand.
+    constexpr btScalar kWrongRegion2 = btScalar(2e-2);
     const btScalar reach2 = reach * reach;
     Vertex s[4];
     int n = 0;
@@ -224,6 +288,8 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
             n = 0;
         }
     }
+    // Set once float has lost the nearest point of the simplex: from then on it is found in double.
+    bool precise = false;
     for (int iter = 0; iter < kMaxIterations; ++iter) {
         Vertex p = frame.Toward(-v);  // the vertex nearest the origin along v
         btScalar vw = v.dot(p.w);
@@ -238,14 +304,26 @@ void CoreDistance(const ConvexCore& a, const btTransform& ta, const ConvexCore& 
             if (vv - vw <= vv * kRelativeError2) break;  // no nearer point along v
             bool seen = false;
             for (int i = 0; i < n; ++i) seen |= s[i].ia == p.ia && s[i].ib == p.ib;
-            if (seen) break;
+            if (seen) {
+                // The support point is one the simplex has: v is its nearest point, unless float
+                // picked the wrong region of a long, thin triangle and that vertex lies clearly
+                // nearer along v. Then find the point again in double and go on from there (once;
+                // within a millimetre the answer is an overlap anyway).
+                if (precise || vv < kTouching * kTouching || vv - vw <= vv * kWrongRegion2) break;
+                precise = true;
+                btVector3 again;
+                if (!Reduce(s, n, again, true) || again.length2() < btScalar(1e-12)) return done(CoreDistanceResult::Overlap, s, 0);
+                v = again;
+                vv = again.length2();
+                continue;
+            }
         }
         Vertex before[4];
         const int beforeN = n;
         for (int i = 0; i < n; ++i) before[i] = s[i];
         s[n++] = p;
         btVector3 next;
-        if (!Reduce(s, n, next)) {
+        if (!Reduce(s, n, next, precise)) {
             // The tetrahedron holds the origin: where a penetration query starts.
             for (int i = 0; i < 4; ++i) {
                 out.enclosing.a[i] = uint16_t(s[i].ia);

@@ -52,9 +52,14 @@ btScalar GapAlong(const btConvexShape* a, const btTransform& ta, const btConvexS
 
 btTransform RandomPose(std::mt19937& rng, float spread) {
     std::uniform_real_distribution<float> u(-1, 1);
-    btVector3 axis(u(rng), u(rng), u(rng));
+    // One draw a statement: the order of a call's arguments is the compiler's, and every compiler
+    // must test the same poses.
+    float ax = u(rng), ay = u(rng), az = u(rng);
+    btVector3 axis(ax, ay, az);
     if (axis.length2() < 1e-4f) axis = btVector3(0, 1, 0);
-    return btTransform(btQuaternion(axis.normalized(), u(rng) * 3.14159f), btVector3(u(rng), u(rng), u(rng)) * spread);
+    float angle = u(rng);
+    float ox = u(rng), oy = u(rng), oz = u(rng);
+    return btTransform(btQuaternion(axis.normalized(), angle * 3.14159f), btVector3(ox, oy, oz) * spread);
 }
 
 }  // namespace
@@ -161,7 +166,7 @@ TEST(CorePenetrationTest, FindsTheLeastDepthOfOverlappingCores) {
         ConvexCore ca, cb;
         ASSERT_TRUE(ConvexCore::From(c.a, ca));
         ASSERT_TRUE(ConvexCore::From(c.b, cb));
-        int enclosed = 0, answered = 0, compared = 0;
+        int enclosed = 0, answered = 0, compared = 0, refused = 0;
         for (int k = 0; k < 3000; ++k) {
             btTransform ta = RandomPose(rng, 0.05f), tb = RandomPose(rng, 0.2f);
             CoreSimplex warm;
@@ -181,7 +186,10 @@ TEST(CorePenetrationTest, FindsTheLeastDepthOfOverlappingCores) {
             // Bullet's answer holds (along its own normal the shapes overlap by its depth; now
             // and then, in a deep overlap, they overlap by much more, and its depth is no bound).
             btGjkEpaSolver2::sResults ref;
-            ASSERT_TRUE(btGjkEpaSolver2::Penetration(c.a, ta, c.b, tb, btVector3(1, 0, 0), ref, false)) << "pose " << k;
+            if (!btGjkEpaSolver2::Penetration(c.a, ta, c.b, tb, btVector3(1, 0, 0), ref, false)) {
+                ++refused;  // Bullet's EPA gives up now and then (a shallow overlap its GJK still sees)
+                continue;
+            }
             const btVector3 refGap = ref.witnesses[1] - ref.witnesses[0];
             if (btFabs(GapAlong(c.a, ta, c.b, tb, -refGap.normalized()) + refGap.length()) > 2e-4f) continue;
             ++compared;
@@ -189,6 +197,7 @@ TEST(CorePenetrationTest, FindsTheLeastDepthOfOverlappingCores) {
         }
         EXPECT_GT(enclosed, 300);
         EXPECT_GE(answered, enclosed * 99 / 100) << "only slivers and lost precision are left to Bullet";
+        EXPECT_LE(refused, answered / 100) << "Bullet's EPA, the reference, answers nearly always";
         EXPECT_GE(compared, answered * 95 / 100);
     }
 }
