@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 
 #include <initializer_list>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -98,53 +99,7 @@ Pick Two(const Vertex* s, int i, int j, btScalar t) {
     return p;
 }
 
-Pick Segment(const Vertex* s, int i0, int i1) {
-    const btVector3& a = s[i0].w;
-    btVector3 ab = s[i1].w - a;
-    btScalar len2 = ab.length2();
-    btScalar t = len2 > 0 ? -a.dot(ab) / len2 : 0;
-    if (t <= 0) return One(s, i0);
-    if (t >= 1) return One(s, i1);
-    return Two(s, i0, i1, t);
-}
-
-// Closest point of triangle (i0, i1, i2) to the origin, by its Voronoi regions.
-Pick Triangle(const Vertex* s, int i0, int i1, int i2) {
-    const btVector3 &a = s[i0].w, &b = s[i1].w, &c = s[i2].w;
-    btVector3 ab = b - a, ac = c - a;
-    btScalar d1 = -ab.dot(a), d2 = -ac.dot(a);
-    if (d1 <= 0 && d2 <= 0) return One(s, i0);
-    btScalar d3 = -ab.dot(b), d4 = -ac.dot(b);
-    if (d3 >= 0 && d4 <= d3) return One(s, i1);
-    btScalar vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0) return Two(s, i0, i1, d1 / (d1 - d3));
-    btScalar d5 = -ab.dot(c), d6 = -ac.dot(c);
-    if (d6 >= 0 && d5 <= d6) return One(s, i2);
-    btScalar vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0) return Two(s, i0, i2, d2 / (d2 - d6));
-    btScalar va = d3 * d6 - d5 * d4;
-    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return Two(s, i1, i2, (d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    btScalar sum = va + vb + vc;
-    if (!(sum > btScalar(1e-20))) {
-        // A sliver: the nearest of its edges.
-        Pick best = Segment(s, i0, i1);
-        for (Pick p : {Segment(s, i0, i2), Segment(s, i1, i2)})
-            if (p.v.length2() < best.v.length2()) best = p;
-        return best;
-    }
-    Pick p;
-    p.n = 3;
-    p.idx[0] = i0;
-    p.idx[1] = i1;
-    p.idx[2] = i2;
-    p.l[1] = vb / sum;
-    p.l[2] = vc / sum;
-    p.l[0] = 1 - p.l[1] - p.l[2];
-    p.v = a + ab * p.l[1] + ac * p.l[2];
-    return p;
-}
-
-// The same closest points in double precision. Float loses the Voronoi region of a long, thin
+// A vertex of A - B read in double precision. Float loses the Voronoi region of a long, thin
 // triangle near the origin (a wide box face against a small item): its weights then describe a
 // point that is not the nearest, and GJK stops on it.
 struct Precise {
@@ -155,41 +110,41 @@ struct Precise {
     double dot(const Precise& o) const { return x * o.x + y * o.y + z * o.z; }
 };
 
-Pick WithPoint(Pick p, const Vertex* s) {
-    btVector3 v(0, 0, 0);
-    for (int i = 0; i < p.n; ++i) v += s[p.idx[i]].w * p.l[i];
-    p.v = v;
-    return p;
-}
-
-Pick SegmentPrecise(const Vertex* s, int i0, int i1) {
-    const Precise a(s[i0].w), ab = Precise(s[i1].w) - a;
-    const double len2 = ab.dot(ab);
-    const double t = len2 > 0 ? -a.dot(ab) / len2 : 0;
+// Closest points of a segment and a triangle to the origin, with V = btVector3 (float) or Precise.
+template <class V>
+Pick SegmentIn(const Vertex* s, int i0, int i1) {
+    const V a(s[i0].w), ab = V(s[i1].w) - a;
+    const auto len2 = ab.dot(ab);
+    const auto t = len2 > 0 ? -a.dot(ab) / len2 : 0;
     if (t <= 0) return One(s, i0);
     if (t >= 1) return One(s, i1);
     return Two(s, i0, i1, btScalar(t));
 }
 
-Pick TrianglePrecise(const Vertex* s, int i0, int i1, int i2) {
-    const Precise a(s[i0].w), b(s[i1].w), c(s[i2].w);
-    const Precise ab = b - a, ac = c - a;
-    const double d1 = -ab.dot(a), d2 = -ac.dot(a);
+// By its Voronoi regions.
+template <class V>
+Pick TriangleIn(const Vertex* s, int i0, int i1, int i2) {
+    using R = decltype(std::declval<V>().dot(std::declval<V>()));
+    constexpr bool single = std::is_same_v<V, btVector3>;
+    const V a(s[i0].w), b(s[i1].w), c(s[i2].w);
+    const V ab = b - a, ac = c - a;
+    const R d1 = -ab.dot(a), d2 = -ac.dot(a);
     if (d1 <= 0 && d2 <= 0) return One(s, i0);
-    const double d3 = -ab.dot(b), d4 = -ac.dot(b);
+    const R d3 = -ab.dot(b), d4 = -ac.dot(b);
     if (d3 >= 0 && d4 <= d3) return One(s, i1);
-    const double vc = d1 * d4 - d3 * d2;
+    const R vc = d1 * d4 - d3 * d2;
     if (vc <= 0 && d1 >= 0 && d3 <= 0) return Two(s, i0, i1, btScalar(d1 / (d1 - d3)));
-    const double d5 = -ab.dot(c), d6 = -ac.dot(c);
+    const R d5 = -ab.dot(c), d6 = -ac.dot(c);
     if (d6 >= 0 && d5 <= d6) return One(s, i2);
-    const double vb = d5 * d2 - d1 * d6;
+    const R vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) return Two(s, i0, i2, btScalar(d2 / (d2 - d6)));
-    const double va = d3 * d6 - d5 * d4;
+    const R va = d3 * d6 - d5 * d4;
     if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return Two(s, i1, i2, btScalar((d4 - d3) / ((d4 - d3) + (d5 - d6))));
-    const double sum = va + vb + vc;
-    if (!(sum > 1e-30)) {
-        Pick best = SegmentPrecise(s, i0, i1);
-        for (Pick p : {SegmentPrecise(s, i0, i2), SegmentPrecise(s, i1, i2)})
+    const R sum = va + vb + vc;
+    if (!(sum > R(single ? 1e-20 : 1e-30))) {
+        // A sliver: the nearest of its edges.
+        Pick best = SegmentIn<V>(s, i0, i1);
+        for (Pick p : {SegmentIn<V>(s, i0, i2), SegmentIn<V>(s, i1, i2)})
             if (p.v.length2() < best.v.length2()) best = p;
         return best;
     }
@@ -201,7 +156,16 @@ Pick TrianglePrecise(const Vertex* s, int i0, int i1, int i2) {
     p.l[1] = btScalar(vb / sum);
     p.l[2] = btScalar(vc / sum);
     p.l[0] = 1 - p.l[1] - p.l[2];
-    return WithPoint(p, s);
+    const btVector3 &wa = s[i0].w, &wb = s[i1].w, &wc = s[i2].w;
+    p.v = wa + (wb - wa) * p.l[1] + (wc - wa) * p.l[2];
+    return p;
+}
+
+Pick Segment(const Vertex* s, int i0, int i1, bool precise) {
+    return precise ? SegmentIn<Precise>(s, i0, i1) : SegmentIn<btVector3>(s, i0, i1);
+}
+Pick Triangle(const Vertex* s, int i0, int i1, int i2, bool precise) {
+    return precise ? TriangleIn<Precise>(s, i0, i1, i2) : TriangleIn<btVector3>(s, i0, i1, i2);
 }
 
 // The closest point to the origin of the simplex s[0..n), which shrinks to the vertices that
@@ -211,9 +175,9 @@ bool Reduce(Vertex* s, int& n, btVector3& v, bool precise = false) {
     if (n == 1) {
         pick = One(s, 0);
     } else if (n == 2) {
-        pick = precise ? SegmentPrecise(s, 0, 1) : Segment(s, 0, 1);
+        pick = Segment(s, 0, 1, precise);
     } else if (n == 3) {
-        pick = precise ? TrianglePrecise(s, 0, 1, 2) : Triangle(s, 0, 1, 2);
+        pick = Triangle(s, 0, 1, 2, precise);
     } else {
         // Tetrahedron: the nearest of the faces the origin lies outside of.
         const int faces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
@@ -228,7 +192,7 @@ bool Reduce(Vertex* s, int& n, btVector3& v, bool precise = false) {
             bool flat = btFabs(sideD) <= btScalar(1e-4) * normal.length() * (d - a).length();
             if (sideO * sideD > 0 && !flat) continue;
             outside = true;
-            Pick p = precise ? TrianglePrecise(s, f[0], f[1], f[2]) : Triangle(s, f[0], f[1], f[2]);
+            Pick p = Triangle(s, f[0], f[1], f[2], precise);
             btScalar dist = p.v.length2();
             if (dist < bestD) {
                 bestD = dist;

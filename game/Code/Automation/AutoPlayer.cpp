@@ -120,35 +120,9 @@ std::optional<engine::Vec2> AutoPlayer::StormTarget(GameplayController& gc) {
 
 void AutoPlayer::Tick() {
     GameplayController* gc = GameplayController::Instance();
-    if (m_storm && gc && gc->currentLevel && !gc->levelEnded()) {
-        switch (m_phase) {
-            case Phase::Idle: {
-                if (m_wait > 0) {
-                    --m_wait;
-                    return;
-                }
-                auto at = StormTarget(*gc);
-                if (!at) return;
-                m_at = *at;
-                m_input.SetPointer(m_at);
-                m_phase = Phase::Hover;
-                return;
-            }
-            case Phase::Hover:
-                m_input.PointerDown(m_at);
-                m_phase = Phase::Press;
-                return;
-            case Phase::Press:
-                m_input.PointerUp(m_at);
-                ++m_taps;
-                engine::Trace::Emit("tap", {{"x", m_at.x}, {"y", m_at.y}, {"by", "storm"}});
-                m_phase = Phase::Idle;
-                m_wait = std::uniform_int_distribution<int>(stormMinFrames, stormMaxFrames)(m_random) - 1;
-                return;
-            case Phase::Release: m_phase = Phase::Idle; return;
-        }
-    }
-    if (m_storm || !gc || gc->levelEnded() || !gc->timerIsRunning()) {
+    // The careful bot plays while the clock runs; a storm also taps through freezes and the start.
+    const bool playing = gc && !gc->levelEnded() && (m_storm ? gc->currentLevel != nullptr : gc->timerIsRunning());
+    if (!playing) {
         if (m_phase == Phase::Release || m_phase == Phase::Press) {
             m_input.PointerUp(m_at);
             m_phase = Phase::Idle;
@@ -158,15 +132,15 @@ void AutoPlayer::Tick() {
     switch (m_phase) {
         case Phase::Idle: {
             // Like a careful player: the next tap waits until the last one has landed and any
-            // match has been packed away.
-            if (gc->movesInProgress() > 0) return;
+            // match has been packed away. A storm does not wait.
+            if (!m_storm && gc->movesInProgress() > 0) return;
             if (m_wait > 0) {
                 --m_wait;
                 return;
             }
-            SelectItemTest* item = Choose(*gc);
-            if (!item) return;
-            auto at = VisiblePoint(*item);
+            std::optional<engine::Vec2> at;
+            if (m_storm) at = StormTarget(*gc);
+            else if (SelectItemTest* item = Choose(*gc)) at = VisiblePoint(*item);
             if (!at) return;
             m_at = *at;
             m_input.SetPointer(m_at);
@@ -180,9 +154,9 @@ void AutoPlayer::Tick() {
         case Phase::Press:
             m_input.PointerUp(m_at);
             ++m_taps;
-            engine::Trace::Emit("tap", {{"x", m_at.x}, {"y", m_at.y}, {"by", "autoplay"}});
+            engine::Trace::Emit("tap", {{"x", m_at.x}, {"y", m_at.y}, {"by", m_storm ? "storm" : "autoplay"}});
             m_phase = Phase::Idle;
-            m_wait = pauseFrames;
+            m_wait = m_storm ? std::uniform_int_distribution<int>(stormMinFrames, stormMaxFrames)(m_random) - 1 : pauseFrames;
             return;
         case Phase::Release: m_phase = Phase::Idle; return;
     }
