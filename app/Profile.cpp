@@ -8,10 +8,21 @@
 #include <numeric>
 #include <sys/resource.h>
 
+// clang's sanitizer runtimes define the global operator new themselves.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TRAYFUL_SANITIZER_OWNS_NEW 1
+#endif
+#endif
+#ifndef TRAYFUL_SANITIZER_OWNS_NEW
+#define TRAYFUL_SANITIZER_OWNS_NEW 0
+#endif
+
 // The process's global operator new, replaced here so that a run can count its heap allocations.
 // Each form allocates with malloc (aligned_alloc for over-aligned types) and adds one to a relaxed
 // counter; the deletes hand the memory back to free. This file is part of the app only: the engine
 // and the game allocate through whichever operator new the program links, and only this one counts.
+#if !TRAYFUL_SANITIZER_OWNS_NEW
 namespace {
 std::atomic<uint64_t> g_allocations{0};
 
@@ -69,10 +80,17 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#endif
 
 namespace trayfulapp {
 
+#if TRAYFUL_SANITIZER_OWNS_NEW
+uint64_t AllocationCount() { return 0; }
+bool AllocationsCounted() { return false; }
+#else
 uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+bool AllocationsCounted() { return true; }
+#endif
 
 void FrameProfile::Reserve(size_t frames) {
     m_frameMs.reserve(frames);

@@ -12,6 +12,9 @@ namespace trayfulapp {
 
 /// Heap allocations (calls of any global operator new) the process has made so far, all threads.
 uint64_t AllocationCount();
+/// False in builds whose sanitizer runtime brings its own operator new (clang's ASan, TSan and
+/// libFuzzer builds link it statically, and two definitions do not link): nothing is counted.
+bool AllocationsCounted();
 
 class FrameProfile {
 public:

@@ -12,6 +12,7 @@
 using namespace trayfulapp;
 
 TEST(ProfileTest, PhasesOfARunAndTheAllocationsOfEachFrame) {
+    if (!AllocationsCounted()) GTEST_SKIP() << "this build's sanitizer owns operator new";
     // Frames before the load are not the level's; the load frame and the spawn frame are its
     // start; frames of the drop count for the maximum only; steady frames for everything. Each
     // steady frame here makes three allocations of its own.
@@ -66,7 +67,9 @@ TEST(ProfileTest, HeadlessRunReportsTheLevelStartAndSteadyFrames) {
     EXPECT_GT(p["frames"].get<int>(), 0) << "frames after the drop";
     EXPECT_GT(p["level_start_ms"].get<double>(), 0);
     EXPECT_GE(p["frame_ms_max"].get<double>(), p["level_start_ms"].get<double>());
-    EXPECT_GT(p["level_start_allocs"].get<int>(), 100) << "spawning a heap allocates: the counter sees it";
+    if (AllocationsCounted()) {
+        EXPECT_GT(p["level_start_allocs"].get<int>(), 100) << "spawning a heap allocates: the counter sees it";
+    }
     EXPECT_GT(p["draw_calls"].get<int>(), 0);
     std::filesystem::remove_all(dir);
 }
