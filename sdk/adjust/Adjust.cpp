@@ -185,7 +185,8 @@ bool AdjustClient::TrackEvent(const AdjustEvent& event) {
     payload["callback_params"] = params;
     TraceServiceCall("adjust", "event", event.eventToken);
     // The service counts a purchase once per transaction id; so does the outbox.
-    const std::string id = event.transactionId && !event.transactionId->empty() ? "transaction:" + *event.transactionId : "";
+    const std::string id = event.transactionId && !event.transactionId->empty() ? "transaction:" + *event.transactionId
+                                                                                : OutboxEventIdScope::RowId("event");
     return m_outbox->Append("event", event.eventToken, PayloadText(payload), id) !=
            AppendResult::Failed;
 }

@@ -95,7 +95,8 @@ bool AmplitudeClient::Store(std::string_view kind, std::string_view name, nlohma
         m_refusedLogged = true;
         return false;
     }
-    const std::string id = Outbox::NewEventId();
+    std::string id = OutboxEventIdScope::RowId(kind);
+    if (id.empty()) id = Outbox::NewEventId();
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
     if (!name.empty()) row["event_type"] = std::string(name);
     if (!m_userId.empty()) row["user_id"] = m_userId;

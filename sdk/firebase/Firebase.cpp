@@ -109,7 +109,7 @@ bool FirebaseClient::LogEvent(std::string_view name, std::span<const Parameter> 
     }
     const nlohmann::ordered_json payload = {{"name", std::string(name)}, {"params", params}};
     TraceServiceCall("firebase", "event", name);
-    return m_outbox->Append("event", name, PayloadText(payload)) !=
+    return m_outbox->Append("event", name, PayloadText(payload), OutboxEventIdScope::RowId("event")) !=
            AppendResult::Failed;
 }
 

@@ -67,6 +67,27 @@ fs::path g_folder;
 
 }  // namespace
 
+namespace {
+thread_local const OutboxEventIdScope* t_eventIdScope = nullptr;
+}
+
+OutboxEventIdScope::OutboxEventIdScope(std::string_view eventId) : m_eventId(eventId), m_outer(t_eventIdScope) {
+    t_eventIdScope = this;
+}
+
+OutboxEventIdScope::~OutboxEventIdScope() { t_eventIdScope = m_outer; }
+
+std::string_view OutboxEventIdScope::Current() { return t_eventIdScope ? std::string_view(t_eventIdScope->m_eventId) : std::string_view(); }
+
+std::string OutboxEventIdScope::RowId(std::string_view kind) {
+    const std::string_view current = Current();
+    if (current.empty()) return {};
+    std::string id(current);
+    id += ':';
+    id += kind;
+    return id;
+}
+
 std::unique_ptr<Outbox> Outbox::Open(const fs::path& file) {
     std::unique_ptr<Outbox> outbox(new Outbox(file));
     if (file.empty()) {
@@ -205,7 +226,10 @@ void Outbox::CheckpointLoop() {
         m_checkpointWake.wait(lock, [&] { return m_checkpointStop || m_checkpointWanted; });
         if (m_checkpointStop) break;
         lock.unlock();
-        if (!db && sqlite3_open_v2(m_file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        // A new connection learns that the file is in WAL mode only once it has read it; until then
+        // a checkpoint does nothing.
+        if (!db && (sqlite3_open_v2(m_file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                    sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)) {
             sqlite3_close_v2(db);
             db = nullptr;
         }

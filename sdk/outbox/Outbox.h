@@ -126,6 +126,27 @@ private:
     std::thread m_checkpointer;
 };
 
+/// While one lives, the rows the service clients store on this thread take their event ids from
+/// the given one ("<eventId>:<kind>"), so a call repeated after a restart with the same id is
+/// stored once. The analytics pipeline opens one around each event it hands to an adapter.
+/// Scopes nest; the innermost counts.
+class OutboxEventIdScope {
+public:
+    explicit OutboxEventIdScope(std::string_view eventId);
+    ~OutboxEventIdScope();
+    OutboxEventIdScope(const OutboxEventIdScope&) = delete;
+    OutboxEventIdScope& operator=(const OutboxEventIdScope&) = delete;
+
+    /// The id of the innermost scope on this thread; empty when there is none.
+    static std::string_view Current();
+    /// "<Current()>:<kind>", or empty when no scope is open.
+    static std::string RowId(std::string_view kind);
+
+private:
+    std::string m_eventId;
+    const OutboxEventIdScope* m_outer;
+};
+
 /// The folder the shared service clients keep their outboxes in. The app sets it at start-up;
 /// until then it is engine::ResolveDataFolder's default. Thread-safe.
 void SetOutboxFolder(std::filesystem::path folder);

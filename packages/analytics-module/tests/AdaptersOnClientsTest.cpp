@@ -109,4 +109,47 @@ TEST_F(AdaptersOnClientsTest, AmplitudeKeepsOneIdentifyPerChangeAndUploadsOnRequ
     EXPECT_EQ(client.outbox().Count("uploaded"), 7);
 }
 
+TEST_F(AdaptersOnClientsTest, AnEventHandedOnTwiceUnderItsPipelineIdIsStoredOnceByEveryClient) {
+    settings.amplitudeApiKey = "k";
+    sdk::amplitude::AmplitudeClient amplitudeClient(folder / "amplitude.sqlite");
+    AmplitudeAdapterEnabled amplitude(settings, std::nullopt, &amplitudeClient);
+    amplitude.Initialize();
+    sdk::firebase::FirebaseClient firebaseClient(folder / "firebase.sqlite", {.delaySeconds = 0.02});
+    FirebaseAdapterEnabled firebase(&firebaseClient);
+    firebase.Initialize();
+    sdk::adjust::AdjustClient adjustClient(folder / "adjust.sqlite", {.attributionDelaySeconds = 0.0});
+    AnalyticsModuleTracker tracker;
+    auto installParameters = UserDataLoader::Load<InstallParameters>(*store, InstallParameters::PLAYER_PREFS_KEY);
+    AdjustAdapterEnabled adjust(settings, tracker, [](const AdjustAttribution&) {}, &adjustClient);
+    adjust.Initialize(*installParameters);
+
+    engine::ValueDictionary user{{"level", 1}};
+    // The module hands a replayed event on again under the id it had; Firebase still caches it.
+    for (int run = 0; run < 2; ++run) {
+        const sdk::OutboxEventIdScope scope("event-1");
+        amplitude.TrackEvent("a", nullptr, &user);
+        firebase.TrackEvent("f", nullptr);
+        engine::ValueDictionary data{{"level", 3}};
+        adjust.TrackEvent("tok", &data);
+    }
+    {
+        const sdk::OutboxEventIdScope scope("event-2");
+        amplitude.TrackEvent("a", nullptr, &user);
+    }
+    amplitude.TrackEvent("a", nullptr, &user);  // no pipeline id: a row of its own
+    firebaseClient.WaitForChecks();
+    eng.Step(0.0);
+
+    EXPECT_EQ(amplitudeClient.outbox().Count("stored"), 1 + 2 + 2) << "init, one identify and event-1, event-2, the last";
+    std::vector<std::string> ids;
+    for (const auto& row : amplitudeClient.outbox().All())
+        if (row.kind != "init") ids.push_back(row.eventId.substr(0, 16));
+    EXPECT_EQ(ids[0], "event-1:identify");
+    ASSERT_EQ(firebaseClient.outbox().Count(), 1);
+    EXPECT_EQ(firebaseClient.outbox().All()[0].eventId, "event-1:event");
+    int adjustEvents = 0;
+    for (const auto& row : adjustClient.outbox().All()) adjustEvents += row.kind == "event";
+    EXPECT_EQ(adjustEvents, 1);
+}
+
 }  // namespace

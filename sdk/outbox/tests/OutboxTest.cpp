@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -71,6 +72,33 @@ TEST_F(OutboxTest, RowsArePlainSqlARepeatedIdIsIgnoredAndTheyOutliveTheProcessOb
     auto reopened = Outbox::Open(File());
     EXPECT_EQ(reopened->Count(), 2);
     EXPECT_EQ(reopened->Append("event", "x", "{}", "id-1"), AppendResult::Duplicate) << "ids are remembered across runs";
+}
+
+TEST_F(OutboxTest, TheLogIsCopiedIntoTheFileAsItGrows) {
+    auto outbox = Outbox::Open(File());
+    const std::string payload = "{\"v\":\"" + std::string(2000, 'x') + "\"}";
+    for (int i = 0; i < 1500; ++i) ASSERT_EQ(outbox->Append("event", "e", payload), AppendResult::Stored);
+    // The checkpoint runs on the outbox's own thread: give a slow machine time.
+    for (int wait = 0; wait < 200 && fs::file_size(File()) < 1024 * 1024; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(fs::file_size(File()), 1024u * 1024) << "the rows reached the database file, not only its log";
+}
+
+TEST(OutboxEventIdScope, RowIdsComeFromTheInnermostScopeOfThisThreadOnly) {
+    EXPECT_EQ(sdk::OutboxEventIdScope::RowId("event"), "");
+    {
+        const sdk::OutboxEventIdScope outer("a");
+        EXPECT_EQ(sdk::OutboxEventIdScope::RowId("event"), "a:event");
+        {
+            const sdk::OutboxEventIdScope inner("b");
+            EXPECT_EQ(sdk::OutboxEventIdScope::RowId("identify"), "b:identify");
+        }
+        EXPECT_EQ(sdk::OutboxEventIdScope::Current(), "a");
+        std::string onOtherThread = "unset";
+        std::thread([&] { onOtherThread = sdk::OutboxEventIdScope::RowId("event"); }).join();
+        EXPECT_EQ(onOtherThread, "") << "a client's own threads are not inside the caller's scope";
+    }
+    EXPECT_EQ(sdk::OutboxEventIdScope::Current(), "");
 }
 
 TEST_F(OutboxTest, StoredRowsComeOldestFirstAndUploadedOnesLeaveTheQueue) {

@@ -59,6 +59,8 @@ public:
     float maxWaitForInstallParameters = 10.f;
     /// Seconds the attribution client holds an attribution back before passing it on.
     float simulateDelayForInstallParameters = 0.f;
+    /// Seconds start-up waits for the advertising identifier before it goes on without one.
+    float maxWaitForAdvertisingIdentifier = 5.f;
     /// The game's trackers in authored order; one of them must be an AnalyticsModuleTracker.
     std::vector<engine::AssetRef<AScriptableTracker<>>> trackers;
 
@@ -108,6 +110,7 @@ public:
         v("adjustSigSdkFile", adjustSigSdkFile);
         v("maxWaitForInstallParameters", maxWaitForInstallParameters);
         v("simulateDelayForInstallParameters", simulateDelayForInstallParameters);
+        v("maxWaitForAdvertisingIdentifier", maxWaitForAdvertisingIdentifier);
         v("trackers", trackers);
     }
 

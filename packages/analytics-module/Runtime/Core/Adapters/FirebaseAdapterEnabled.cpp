@@ -5,6 +5,7 @@
 #include "packages/analytics-debug/AnalyticsDebug.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/InvariantNumber.h"
 #include "packages/analytics-module/Runtime/Core/AnalyticsModule.h"
+#include "sdk/outbox/Outbox.h"
 
 #include <algorithm>
 #include <set>
@@ -58,7 +59,11 @@ engine::Task<> FirebaseAdapterEnabled::AwaitDependencies(std::shared_ptr<State> 
         m_hasDependenciesOk = true;
         std::vector<FirebaseEventCache> cached = std::move(state->eventsToTrack);
         state->eventsToTrack.clear();
-        for (const FirebaseEventCache& event : cached) state->client->LogEvent(event.eventName, *event.parameters);
+        for (const FirebaseEventCache& event : cached) {
+            // The event keeps the pipeline id it was tracked under, so the client still dedupes it.
+            const sdk::OutboxEventIdScope scope(event.eventId);
+            state->client->LogEvent(event.eventName, *event.parameters);
+        }
     } else {
         engine::Log::Error("Could not resolve all Firebase dependencies: " +
                            std::string(sdk::firebase::DependencyStatusName(status)));
@@ -72,7 +77,7 @@ void FirebaseAdapterEnabled::TrackEvent(std::string_view eventName, const engine
     if (!name) return;
     Parameters parameters = ConvertEventData_Firebase(eventData);
     if (!m_hasDependenciesOk) {
-        m_state->eventsToTrack.push_back({std::move(*name), std::move(parameters)});
+        m_state->eventsToTrack.push_back({std::move(*name), std::move(parameters), std::string(sdk::OutboxEventIdScope::Current())});
         return;
     }
     m_state->client->LogEvent(*name, *parameters);

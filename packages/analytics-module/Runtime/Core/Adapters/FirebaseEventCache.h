@@ -12,6 +12,8 @@ namespace TModules::Analytics {
 struct FirebaseEventCache {
     std::string eventName;
     std::shared_ptr<const std::vector<sdk::firebase::Parameter>> parameters;
+    /// The pipeline id the event was tracked under (empty: none), handed on when it is sent.
+    std::string eventId;
 };
 
 }  // namespace TModules::Analytics

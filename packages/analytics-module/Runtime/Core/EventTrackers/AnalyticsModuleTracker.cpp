@@ -29,6 +29,7 @@ void AnalyticsModuleTracker::StartSession() {
     m_logic = std::make_unique<AnalyticsModuleTrackerLogic>(userData());
     EndPreviousSessionIfAppropriate(true);
     m_logic->StartSession(UtcNowProvider::instance());
+    m_sessionStartedInThisRun = true;
     AnalyticsUserData& d = *userData();
     d.appVersion = std::string(engine::Application::Version());
     if (d.isNewUser) {

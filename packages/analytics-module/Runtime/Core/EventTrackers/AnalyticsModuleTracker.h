@@ -49,7 +49,10 @@ public:
     /// "INSTALL_PARAMETERS_RECEIVED" to AMPLITUDE, then to ADJUST.
     void OnInstallParametersReceived();
 
+    /// The saved flag: also set when an earlier run ended without closing its session.
     bool hasOpenSession() { return userData()->hasOpenSession; }
+    /// A session that StartSession opened in this run is open.
+    bool hasSessionOpenInThisRun() { return m_sessionStartedInThisRun && userData()->hasOpenSession; }
     int daysAfterInstall() { return userData()->daysAfterInstall; }
 
 protected:
@@ -61,6 +64,7 @@ private:
     static double MaxSessionPauseTime();
 
     std::unique_ptr<AnalyticsModuleTrackerLogic> m_logic;
+    bool m_sessionStartedInThisRun = false;
 };
 
 }  // namespace TModules::Analytics

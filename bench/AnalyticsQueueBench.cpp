@@ -1,0 +1,223 @@
+// The analytics module's pending-event queue on a file store, through the whole pipeline:
+//   - an event queued and made durable, at 10 and at 1,000 pending events (the cost must not grow
+//     with the queue: 1,000 / 10 <= 1.5, p99 <= 100 us);
+//   - the frame's drain step at 1,000 pending (p99 <= 0.1 ms on one core), with the adapter a
+//     no-op (/0) and with the real product-analytics client writing its outbox (/1);
+//   - the module's start-up with 5,000 pending (<= 20 ms).
+// Per-iteration times are taken by hand so the counters show p50 and p99 beside the mean.
+#include "engine/app/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/resources/Resources.h"
+#include "engine/storage/KeyValueStore.h"
+#include "packages/analytics-module/Runtime/Core/Adapters/AmplitudeAdapterEnabled.h"
+#include "packages/analytics-module/Runtime/Core/Adapters/FacebookAdapterDisabled.h"
+#include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterDisabled.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsModule.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsModuleSettings.h"
+#include "packages/analytics-module/Runtime/Core/EventTrackers/NoUserDataScriptableTracker.h"
+#include "packages/analytics-module/Runtime/Core/InstallParameters.h"
+#include "packages/analytics-module/Runtime/Core/TrackEventCacheDataQueue.h"
+#include "sdk/amplitude/AmplitudeClient.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace TModules::Analytics;
+using Clock = std::chrono::steady_clock;
+
+class BenchTracker : public NoUserDataScriptableTracker {
+public:
+    void Raise(const engine::ValueDictionary& data) { TrackEvent("LEVEL_END", &data); }
+};
+
+class NoAmplitude : public IAmplitudeAdapter {
+public:
+    void Initialize() override {}
+    void TrackEvent(std::string_view, const engine::ValueDictionary*, const engine::ValueDictionary*) override {}
+    void UploadEvents() override {}
+    void TrackRevenue(std::string_view, int, float) override {}
+};
+
+// Sending held back until Release().
+class GateAdjust : public IAdjustAdapter {
+public:
+    explicit GateAdjust(bool open) : m_open(open) {}
+    InstallParameters* parameters = nullptr;
+    void Initialize(InstallParameters& p) override {
+        parameters = &p;
+        if (m_open) p.Timeout();
+    }
+    void TrackEvent(std::string_view, engine::ValueDictionary*) override {}
+
+private:
+    bool m_open;
+};
+
+// A data folder, an engine, a store file, the shipped settings and a started module.
+struct Rig {
+    fs::path dir;
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<engine::KeyValueStore> store;
+    std::unique_ptr<sdk::amplitude::AmplitudeClient> client;
+    std::unique_ptr<engine::Resources> resources;
+    GateAdjust* gate = nullptr;
+    BenchTracker tracker;
+    engine::Task<> start;
+    engine::ValueDictionary data{{"level", 12}, {"result", "win"}, {"time_left", 31.5}, {"boosters", 2}, {"relaxed", false}};
+
+    explicit Rig(const char* name, bool keepDir = false)
+        : dir(fs::temp_directory_path() / ("trayful-bench-" + std::to_string(getpid()) + "-" + name)) {
+        engine::Log::SetConsoleEnabled(false);
+        if (!keepDir) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        }
+        eng = std::make_unique<engine::Engine>();
+    }
+    ~Rig() {
+        Stop();
+        eng.reset();
+        AScriptableTracker<>::SetKeyValueStore(nullptr);
+    }
+    void Remove() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void Start(bool open, bool realClient) {
+        store = engine::KeyValueStore::OpenFile(dir / "prefs.sqlite");
+        AScriptableTracker<>::SetKeyValueStore(store.get());
+        resources = std::make_unique<engine::Resources>(fs::path(TRAYFUL_SOURCE_DIR) / "game" / "Assets");
+        AnalyticsModuleSettings::RegisterAssetTypes(*resources);
+        AnalyticsModuleSettings* settings = AnalyticsModuleSettings::Load(*resources);
+        AnalyticsModuleServices services;
+        services.store = store.get();
+        services.resources = resources.get();
+        services.settings = settings;
+        if (realClient) {
+            client = std::make_unique<sdk::amplitude::AmplitudeClient>(dir / "amplitude.sqlite");
+            services.amplitude = std::make_unique<AmplitudeAdapterEnabled>(*settings, std::nullopt, client.get());
+        } else {
+            services.amplitude = std::make_unique<NoAmplitude>();
+        }
+        services.firebase = std::make_unique<FirebaseAdapterDisabled>();
+        services.facebook = std::make_unique<FacebookAdapterDisabled>();
+        auto adjust = std::make_unique<GateAdjust>(open);
+        gate = adjust.get();
+        services.adjust = std::move(adjust);
+        services.getAdvertisingIdentifier = []() -> engine::Task<std::optional<std::string>> { co_return std::nullopt; };
+        services.isTrackingAllowed = [] { return false; };
+        AnalyticsModule::Configure(std::move(services));
+        start = AnalyticsModule::Initialize();
+    }
+    void Stop() {
+        if (AnalyticsModule* m = AnalyticsModule::instance()) eng->DestroyImmediate(m->gameObject());
+        start = {};
+        client.reset();
+        resources.reset();
+        AScriptableTracker<>::SetKeyValueStore(nullptr);
+        store.reset();
+    }
+    TrackEventCacheDataQueue& queue() { return *AnalyticsModule::instance()->pendingEvents(); }
+    void Fill(int pending) {
+        while (queue().Count() < pending) tracker.Raise(data);
+    }
+};
+
+void Report(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    double sum = 0;
+    for (double m : micros) sum += m;
+    state.counters["mean_us"] = sum / static_cast<double>(micros.size());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+void BM_AnalyticsEnqueuePersist(benchmark::State& state) {
+    const int pending = static_cast<int>(state.range(0));
+    Rig rig("enqueue");
+    rig.Start(/*open=*/false, /*realClient=*/false);
+    rig.Fill(pending);
+    std::vector<double> micros;
+    micros.reserve(100000);
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        rig.tracker.Raise(rig.data);  // queued: the install parameters may not be sent yet
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        state.PauseTiming();
+        rig.queue().Dequeue();
+        rig.queue().Save();
+        state.ResumeTiming();
+    }
+    Report(state, micros);
+    rig.Stop();
+    rig.Remove();
+}
+BENCHMARK(BM_AnalyticsEnqueuePersist)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_AnalyticsDrainStep(benchmark::State& state) {
+    Rig rig("drain");
+    rig.Start(/*open=*/false, /*realClient=*/state.range(1) != 0);
+    rig.Fill(static_cast<int>(state.range(0)));
+    rig.gate->parameters->Timeout();
+    rig.eng->Step();  // the start-up ends; its frame drained one
+    rig.tracker.Raise(rig.data);
+    AnalyticsModule& module = *AnalyticsModule::instance();
+    std::vector<double> micros;
+    micros.reserve(100000);
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        module.LateUpdate();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        state.PauseTiming();
+        rig.tracker.Raise(rig.data);  // behind the others: the queue stays as long
+        state.ResumeTiming();
+    }
+    Report(state, micros);
+    rig.Stop();
+    rig.Remove();
+}
+BENCHMARK(BM_AnalyticsDrainStep)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
+
+void BM_AnalyticsStartUp(benchmark::State& state) {
+    const int pending = static_cast<int>(state.range(0));
+    {
+        Rig fill("startup");
+        fill.Start(/*open=*/false, /*realClient=*/false);
+        fill.Fill(pending);
+        fill.Stop();
+    }
+    Rig rig("startup", /*keepDir=*/true);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.Stop();
+        rig.store = nullptr;
+        state.ResumeTiming();
+        const auto begin = Clock::now();
+        rig.Start(/*open=*/true, /*realClient=*/false);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        if (!rig.start.IsCompleted() || rig.queue().Count() < pending) {
+            state.SkipWithError("the start-up did not end with the queue loaded");
+            break;
+        }
+    }
+    Report(state, micros);
+    rig.Stop();
+    rig.Remove();
+}
+BENCHMARK(BM_AnalyticsStartUp)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
