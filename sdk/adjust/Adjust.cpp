@@ -135,8 +135,7 @@ void AdjustClient::RequestAttributionChange(AdjustAttribution attribution) {
 }
 
 void AdjustClient::Report(AdjustAttribution attribution, double delaySeconds) {
-    std::lock_guard lock(m_mutex);
-    m_threads.emplace_back([this, attribution = std::move(attribution), delaySeconds] {
+    m_answers.Start([this, attribution = std::move(attribution), delaySeconds] {
         if (delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delaySeconds));
         m_outbox->Append("attribution", attribution.network.value_or(""), ToJson(attribution).dump());
         AdjustConfig::AttributionChanged listener;
@@ -155,18 +154,7 @@ void AdjustClient::Report(AdjustAttribution attribution, double delaySeconds) {
     });
 }
 
-void AdjustClient::WaitForAttributions() {
-    while (true) {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(m_mutex);
-            threads.swap(m_threads);
-        }
-        if (threads.empty()) return;
-        for (std::thread& t : threads)
-            if (t.joinable()) t.join();
-    }
-}
+void AdjustClient::WaitForAttributions() { m_answers.Wait(); }
 
 bool AdjustClient::TrackEvent(const AdjustEvent& event) {
     if (!m_started) {

@@ -11,6 +11,7 @@
 // (so a new install hears it once, a later run only after a change); RequestAttributionChange
 // reports another one. Tests replace all of that with Configure().
 #include "engine/core/Component.h"
+#include "sdk/outbox/ClientThreads.h"
 #include "sdk/outbox/Outbox.h"
 
 #include <nlohmann/json.hpp>
@@ -178,7 +179,7 @@ private:
     AdjustConfig::AttributionChanged m_listener;
     std::string m_callbackObject;
     std::atomic<int64_t> m_delivered{0};
-    std::vector<std::thread> m_threads;
+    ClientThreads m_answers;  // last: joined before the rest goes
 };
 
 nlohmann::ordered_json ToJson(const AdjustAttribution& attribution);

@@ -78,26 +78,18 @@ void FirebaseClient::Configure(Behaviour behaviour) {
 }
 
 void FirebaseClient::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
-    std::lock_guard lock(m_mutex);
-    const Behaviour b = m_behaviour;
-    m_threads.emplace_back([b, done = std::move(done)] {
+    Behaviour b;
+    {
+        std::lock_guard lock(m_mutex);
+        b = m_behaviour;
+    }
+    m_answers.Start([b, done = std::move(done)] {
         if (b.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(b.delaySeconds));
         if (done) done(b.status);
     });
 }
 
-void FirebaseClient::WaitForChecks() {
-    while (true) {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(m_mutex);
-            threads.swap(m_threads);
-        }
-        if (threads.empty()) return;
-        for (std::thread& t : threads)
-            if (t.joinable()) t.join();
-    }
-}
+void FirebaseClient::WaitForChecks() { m_answers.Wait(); }
 
 bool FirebaseClient::LogEvent(std::string_view name, std::span<const Parameter> parameters) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();

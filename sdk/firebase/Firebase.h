@@ -7,6 +7,7 @@
 //                                        "UnavailableMissing", ...)
 //   TRAYFUL_FIREBASE_CHECK_DELAY_MS      wall-clock milliseconds before the answer (default 0)
 // Tests replace that with Configure().
+#include "sdk/outbox/ClientThreads.h"
 #include "sdk/outbox/Outbox.h"
 
 #include <cstdint>
@@ -96,7 +97,7 @@ private:
     std::unique_ptr<Outbox> m_outbox;
     std::mutex m_mutex;
     Behaviour m_behaviour;
-    std::vector<std::thread> m_threads;
+    ClientThreads m_answers;  // last: joined before the rest goes
 };
 
 }  // namespace sdk::firebase
