@@ -11,6 +11,8 @@
 #include "Core/Presenter/Progression.h"
 #include "Scenes/GameplayScene.h"
 #include "Scenes/ItemTemplates.h"
+#include "Scenes/ColourBlindMarks.h"
+#include "Scenes/SceneLooks.h"
 #include "Scenes/MenuScene.h"
 
 #include "engine/app/Engine.h"
@@ -18,7 +20,9 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Popup.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UiWidgets.h"
 
@@ -27,6 +31,22 @@ namespace trayful {
 namespace {
 
 /// Index of the catalogue's last level (0 when it holds none).
+constexpr const char* kMarksButton = "ColourBlind";
+
+std::string MarksLabel(bool on) { return on ? "Marks: on" : "Marks: off"; }
+
+// The settings' colour-blind switch: stored at once, and put on the kinds of a level in play.
+void ToggleColourBlindMarks(engine::Popup* popup) {
+    const bool on = !ColourBlindMarks::IsOn();
+    ColourBlindMarks::Set(on);
+    if (engine::Scene* scene = engine::Engine::Current().scenes().active())
+        if (engine::GameObject* templates = scene->FindRoot("Templates")) ColourBlindMarks::Apply(*templates, on);
+    if (!popup) return;
+    if (engine::Button* button = popup->FindButton(kMarksButton))
+        if (engine::GameObject* label = button->gameObject().FindChild("Label"))
+            if (auto* t = label->GetComponent<engine::Text>()) t->text = MarksLabel(on);
+}
+
 int LastLevelIndex() {
     LevelList* levels = LevelList::Get();
     int count = levels ? static_cast<int>(levels->Items.size()) : 0;
@@ -40,6 +60,7 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     RegisterDataAssetTypes(*m_resources);
     RegisterBoosterTypes(*m_resources);
     m_resources->Register<ItemTemplateList>("ItemTemplateList");
+    m_resources->Register<SceneLooks>("SceneLooks");
     BcScriptableObject<>::SetResources(m_resources.get());
     TModules::UserConsent::UserConsentModule::SetResources(m_resources.get());
     m_context.resources = m_resources.get();
@@ -119,8 +140,8 @@ void Game::RegisterPopups() {
         engine::PanelSpec def;
         def.title = "Settings";
         def.body = "Paused";
-        def.buttons = {"Close", "Ads"};
-        def.labels = {"Resume", "Ad choices"};
+        def.buttons = {"Close", "Ads", kMarksButton};
+        def.labels = {"Resume", "Ad choices", MarksLabel(ColourBlindMarks::IsOn())};
 #ifndef NDEBUG
         // Debug builds reach the gameplay scene's recording aids from here.
         engine::Scene* scene = engine::Engine::Current().scenes().active();
@@ -133,6 +154,10 @@ void Game::RegisterPopups() {
         // A choice about personalised ads can be changed as easily as it was given.
         if (auto* popup = root->GetComponent<engine::Popup>())
             popup->SetButtonAction("Ads", [] { engine::Detach(ConsentGate::ShowPersonalizedAdsAgain()); });
+        if (auto* popup = root->GetComponent<engine::Popup>()) {
+            engine::Ref<engine::Popup> self(popup);
+            popup->SetButtonAction(kMarksButton, [self] { ToggleColourBlindMarks(self.Get()); });
+        }
         return root;
     });
 }
