@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 namespace engine {
@@ -67,6 +68,7 @@ struct GlTexture final : GpuResource {
 // that the multisampled image is resolved into (and read back from).
 struct Target {
     int width = 0, height = 0, samples = 0;
+    bool srgb = false;  // the colour buffers encode sRGB on write (else the shader encodes)
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     GLuint fbo = 0, color = 0, depth = 0;
 
@@ -82,13 +84,22 @@ struct Target {
         *this = Target{};
     }
 
-    bool Create(int w, int h, int wantSamples, std::string* error) {
+    // Lighting is linear either way. With sRGB colour buffers blending and the multisample
+    // resolve are linear too; without them (not wanted, or refused) the shader encodes.
+    bool Create(int w, int h, int wantSamples, bool wantSrgb, std::string* error) {
+        if (wantSrgb && CreateAs(w, h, wantSamples, true, nullptr)) return true;
+        return CreateAs(w, h, wantSamples, false, error);
+    }
+
+    bool CreateAs(int w, int h, int wantSamples, bool wantSrgb, std::string* error) {
         Destroy();
         width = w;
         height = h;
+        srgb = wantSrgb;
+        const GLenum colorFormat = wantSrgb ? GL_SRGB8_ALPHA8 : GL_RGBA8;
         glGenTextures(1, &color);
         glBindTexture(GL_TEXTURE_2D, color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(colorFormat), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -103,6 +114,8 @@ struct Target {
             if (error) *error = "renderer: cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " framebuffer";
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             Destroy();
+            while (glGetError() != GL_NO_ERROR) {
+            }
             return false;
         }
         GLint maxSamples = 0;
@@ -111,7 +124,7 @@ struct Target {
         if (s > 1) {
             glGenRenderbuffers(1, &msaaColor);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, colorFormat, w, h);
             glGenRenderbuffers(1, &msaaDepth);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
@@ -166,23 +179,45 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;
 uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;   // world to shadow-map texture space
+uniform float uNormalOffset;  // receivers look up the map a little off their surface: no acne
+uniform float uShadowBias;    // and a little towards the light: casters' stand-ins spare their own surface
+uniform vec3 uLightDir;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vShadow;
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = transpose(inverse(mat3(aModel))) * aNormal;
     vUv = aUv;
+    vShadow = uShadowMatrix * vec4(world.xyz + normalize(vNormal) * uNormalOffset - normalize(uLightDir) * uShadowBias, 1.0);
     gl_Position = uViewProj * world;
 }
 )";
 
-// Lighting happens in linear space: colours are decoded from sRGB and encoded again on output.
+// Depth only, from the key light: the shadow map.
+constexpr const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 aModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (aModel * vec4(aPosition, 1.0)); }
+)";
+
+constexpr const char* kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+// Lighting happens in linear space: colours are decoded from sRGB and encoded again on output,
+// by an sRGB framebuffer or (uEncode) by hand. The key light's diffuse and highlight are shadowed
+// through a filtered shadow map, which also darkens the ambient light under and between items
+// (contact darkening). A rim term brightens silhouettes against the floor.
 constexpr const char* kMeshFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in vec4 vShadow;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform int uMode;          // 0 lit, 1 unlit, 2 transparent
@@ -196,24 +231,57 @@ uniform int uOrthographic;
 uniform float uSpecular;
 uniform float uShininess;
 uniform float uRim;
+uniform vec3 uRimColor;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadows;       // 1: the shadow map holds this frame's casters
+uniform vec2 uShadowTexel;  // one texel of the map, texture units
+uniform float uSoftness;    // filter radius of the shadow edge, texels
+uniform float uContact;     // 0..1, how much the shadow darkens the ambient too
+uniform int uEncode;        // 1: no sRGB framebuffer, encode here
+uniform float uTint;        // transparent: share of the lit colour laid over what is behind
 out vec4 oColor;
+vec3 ToLinear(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+vec3 ToSrgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+// Rotated-grid taps; each is a 2x2 bilinear depth comparison.
+const vec2 kTaps[4] = vec2[](vec2(-0.38, -0.92), vec2(0.92, -0.38), vec2(0.38, 0.92), vec2(-0.92, 0.38));
+float ShadowAt(vec3 q, float radius) {
+    float s = 0.0;
+    for (int i = 0; i < 4; ++i) s += texture(uShadowMap, vec3(q.xy + kTaps[i] * radius * uShadowTexel, q.z));
+    return s * 0.25;
+}
 void main() {
     vec4 base = uColor * texture(uTexture, vUv);
-    if (uMode == 1) { oColor = base; return; }
+    if (uMode == 1) { oColor = uEncode == 1 ? base : vec4(ToLinear(base.rgb), base.a); return; }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = uOrthographic == 1 ? -uViewForward : normalize(uEye - vWorld);
     vec3 l = normalize(-uLightDir);
-    vec3 albedo = pow(max(base.rgb, vec3(0.0)), vec3(2.2));
-    float diffuse = max(dot(n, l), 0.0);
-    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+    vec3 albedo = ToLinear(base.rgb);
+    float lit = 1.0, open = 1.0;
+    vec3 q = vShadow.xyz / vShadow.w;
+    if (uShadows == 1 && uMode == 0 && all(greaterThan(q, vec3(0.0))) && all(lessThan(q, vec3(1.0)))) {
+        lit = ShadowAt(q, uSoftness);
+        open = mix(1.0, lit, uContact);
+    }
+    float diffuse = max(dot(n, l), 0.0) * lit;
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * open;
     vec3 h = normalize(l + v);
-    float highlight = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
+    float highlight = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular * lit : 0.0;
     float fresnel = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0);
-    vec3 color = albedo * (ambient + uLightColor * diffuse) + uLightColor * highlight + uSky * (fresnel * uRim);
+    vec3 color;
     float alpha = 1.0;
-    if (uMode == 2) alpha = clamp(base.a + fresnel * 0.3 * base.a + highlight, 0.0, 1.0);
-    oColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), alpha);
+    color = albedo * (ambient + uLightColor * diffuse) * (uMode == 2 ? uTint : 1.0) + uLightColor * highlight +
+            uRimColor * (fresnel * uRim * open);
+    // Glass thickens towards its edges and where it catches the light; faced straight on, a
+    // faint pane keeps what lies behind it in its own colour.
+    if (uMode == 2) alpha = clamp(base.a * (1.0 + 2.0 * fresnel) + highlight * 0.5, 0.0, 1.0);
+    oColor = vec4(uEncode == 1 ? ToSrgb(color) : clamp(color, 0.0, 1.0), alpha);
 }
 )";
 
@@ -293,6 +361,45 @@ struct UiRun {
 // Uniform locations of the mesh program.
 struct MeshUniforms {
     GLint viewProj, color, texture, mode, lightDir, lightColor, sky, ground, eye, viewForward, orthographic, specular, shininess, rim;
+    GLint tint, rimColor, shadowMatrix, normalOffset, shadowBias, shadowMap, shadows, shadowTexel, softness, contact, encode;
+};
+
+// The key light's depth map and the framebuffer that draws it.
+struct ShadowMap {
+    int size = 0;
+    GLuint fbo = 0, depth = 0;
+    void Destroy() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (depth) glDeleteTextures(1, &depth);
+        fbo = depth = 0;
+        size = 0;
+    }
+    bool Create(int s) {
+        Destroy();
+        glGenTextures(1, &depth);
+        glBindTexture(GL_TEXTURE_2D, depth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, s, s, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) {
+            Destroy();
+            return false;
+        }
+        size = s;
+        return true;
+    }
 };
 
 struct View {
@@ -316,10 +423,16 @@ struct GlRenderer::Impl {
     GlRendererOptions options;
     uint64_t id = g_nextRendererId++;
     std::shared_ptr<Graveyard> grave = std::make_shared<Graveyard>();
-    GLuint meshProgram = 0, uiProgram = 0;
+    GLuint meshProgram = 0, uiProgram = 0, shadowProgram = 0;
+    GLint shadowViewProj = -1;
     MeshUniforms mu{};
+    ShadowMap shadowMap;
+    Mat4 shadowMatrix{1};  // world to shadow-map texture space, this frame
+    bool shadowsThisFrame = false;
+    std::vector<const engine::DrawGroup*> casters;
+    std::shared_ptr<Mesh> shadowProxy;
     GLint uiScreen = -1, uiTexture = -1;
-    GLuint instanceVbo = 0, uiVao = 0, uiVbo = 0;
+    GLuint instanceVbo = 0, shadowInstanceVbo = 0, uiVao = 0, uiVbo = 0;
     Target frame;
     int overrideWidth = 0, overrideHeight = 0;
     bool haveFrame = false;
@@ -332,15 +445,20 @@ struct GlRenderer::Impl {
     std::vector<UiRun> uiRuns;
     std::vector<GlyphQuad> glyphs;
     bool warnedNoFont = false;
+    bool iconSrgb = false;
+    bool srgb = false;  // frames are drawn into sRGB colour buffers when the driver has them
     bool warnedGlError = false;
 
     ~Impl() {
         if (!window) return;
         window->MakeCurrent();
         frame.Destroy();
+        shadowMap.Destroy();
+        if (shadowProgram) glDeleteProgram(shadowProgram);
         if (meshProgram) glDeleteProgram(meshProgram);
         if (uiProgram) glDeleteProgram(uiProgram);
         if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+        if (shadowInstanceVbo) glDeleteBuffers(1, &shadowInstanceVbo);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         // Meshes and textures that outlive the renderer keep copies that point at a dead
@@ -454,8 +572,22 @@ struct GlRenderer::Impl {
         return name;
     }
 
-    void SetLighting(const LightSettings& light, Vec3 direction, const View& view) {
+    void SetLighting(const LightSettings& light, Vec3 direction, const View& view, bool shadows, bool encode) {
         Vec3 c = light.color * light.intensity;
+        glUniform3f(mu.rimColor, light.rimColor.x, light.rimColor.y, light.rimColor.z);
+        glUniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
+        glUniform1f(mu.normalOffset, shadows ? light.shadowNormalOffset : 0.0f);
+        glUniform1f(mu.shadowBias, shadows ? light.shadowBias : 0.0f);
+        glUniform1i(mu.shadowMap, 1);
+        glUniform1i(mu.shadows, shadows ? 1 : 0);
+        const float texel = shadowMap.size > 0 ? 1.0f / float(shadowMap.size) : 0.0f;
+        glUniform2f(mu.shadowTexel, texel, texel);
+        glUniform1f(mu.softness, light.shadowSoftness);
+        glUniform1f(mu.contact, light.contact);
+        glUniform1i(mu.encode, encode ? 1 : 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMap.depth);
+        glActiveTexture(GL_TEXTURE0);
         glUniform3f(mu.lightDir, direction.x, direction.y, direction.z);
         glUniform3f(mu.lightColor, c.x, c.y, c.z);
         glUniform3f(mu.sky, light.skyAmbient.x, light.skyAmbient.y, light.skyAmbient.z);
@@ -472,6 +604,7 @@ struct GlRenderer::Impl {
         glUniform1i(mu.mode, m.shader == ShaderKind::Lit ? 0 : m.shader == ShaderKind::Unlit ? 1 : 2);
         glUniform1f(mu.specular, m.specular);
         glUniform1f(mu.shininess, std::max(m.shininess, 1.0f));
+        glUniform1f(mu.tint, std::clamp(m.tint, 0.0f, 1.0f));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, Upload(m.texture ? *m.texture : *white));
     }
@@ -509,7 +642,8 @@ struct GlRenderer::Impl {
         UploadInstances(groups);
         glUseProgram(meshProgram);
         glUniform1i(mu.texture, 0);
-        SetLighting(light, lightDir, view);
+        SetLighting(light, lightDir, view, shadowsThisFrame, !frame.srgb);
+        if (frame.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
@@ -539,6 +673,92 @@ struct GlRenderer::Impl {
                 first += g.models.size();
             }
         }
+        glDisable(GL_FRAMEBUFFER_SRGB);
+    }
+
+    // The key light's view of the casters, fitted around everything opaque the camera's list
+    // holds (floor, tray, heap), and the casters' depth drawn into the shadow map. Every caster
+    // stands in as the ellipsoid inside its bounds (a little smaller, so it does not shade its
+    // own lit side), all in one instanced call: soft shadows need no exact outline, and one
+    // call keeps the frame's draw-call budget whatever the number of kinds.
+    const std::shared_ptr<Mesh>& ShadowProxy() {
+        if (!shadowProxy) shadowProxy = ShadowProxyMesh();
+        return shadowProxy;
+    }
+
+    void DrawShadows(const LightSettings& light, Vec3 lightDir) {
+        shadowsThisFrame = false;
+        if (!light.shadows) return;
+        casters.clear();
+        MeshBounds world;
+        bool any = false;
+        for (const auto& g : list.opaque()) {
+            if (!CastsShadow(g)) continue;
+            casters.push_back(&g);
+        }
+        for (const auto& g : list.opaque()) {
+            if (g.material->shader != ShaderKind::Lit) continue;
+            for (const Mat4& m : g.models) {
+                MeshBounds b = g.mesh->bounds().Transformed(m);
+                world.min = any ? glm::min(world.min, b.min) : b.min;
+                world.max = any ? glm::max(world.max, b.max) : b.max;
+                any = true;
+            }
+        }
+        if (casters.empty() || !any) return;
+        const int wanted = std::clamp(light.shadowMapSize, 256, 4096);
+        if (shadowMap.size != wanted && !shadowMap.Create(wanted)) return;
+        const Vec3 centre = world.center();
+        const float radius = std::max(glm::length(world.size()) * 0.5f, 0.01f);
+        const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+        const Mat4 lightView = glm::lookAt(centre - lightDir * radius * 2.0f, centre, up);
+        MeshBounds inLight = world.Transformed(lightView);
+        const Mat4 lightProj = glm::ortho(inLight.min.x, inLight.max.x, inLight.min.y, inLight.max.y, -inLight.max.z - 0.1f,
+                                          -inLight.min.z + 0.1f);
+        const Mat4 lightViewProj = lightProj * lightView;
+        const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+        shadowMatrix = toTexture * lightViewProj;
+
+        instanceData.clear();
+        for (const auto* g : casters) {
+            const MeshBounds& b = g->mesh->bounds();
+            const Mat4 fit = glm::translate(Mat4(1), b.center()) * glm::scale(Mat4(1), glm::max(b.size(), Vec3(1e-3f)) * 0.85f);
+            for (const Mat4& m : g->models) {
+                const Mat4 proxy = m * fit;
+                instanceData.insert(instanceData.end(), &proxy[0][0], &proxy[0][0] + 16);
+            }
+        }
+        // A buffer of its own: refilling the scene's instance buffer right after would make the
+        // driver wait for this pass to finish.
+        glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(), GL_STREAM_DRAW);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
+        glViewport(0, 0, shadowMap.size, shadowMap.size);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);  // thin parts (stalks, leaves) cast from either side
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        const GLsizei count = GLsizei(instanceData.size() / 16);
+        GlMesh* gm = Upload(*ShadowProxy());
+        glBindVertexArray(gm->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(c * sizeof(Vec4)));
+        glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats.drawCalls;
+        stats.triangles += int(ShadowProxy()->triangleCount()) * int(count);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glBindVertexArray(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        shadowsThisFrame = true;
     }
 
     void Quad(Vec2 bl, Vec2 tr, Vec2 uvTopLeft, Vec2 uvBottomRight, Vec4 c, float cosA, float sinA, Vec2 pivot, bool rotate) {
@@ -650,9 +870,12 @@ struct GlRenderer::Impl {
         glUseProgram(0);
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_FRAMEBUFFER_SRGB);
     }
 
     void Clear(Vec4 c, GLuint fbo, int w, int h) {
@@ -678,7 +901,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, s
     impl->options = options;
     impl->meshProgram = CompileProgram(kMeshVertex, kMeshFragment, "mesh", error);
     impl->uiProgram = impl->meshProgram ? CompileProgram(kUiVertex, kUiFragment, "ui", error) : 0;
-    if (!impl->meshProgram || !impl->uiProgram) {
+    impl->shadowProgram = impl->uiProgram ? CompileProgram(kShadowVertex, kShadowFragment, "shadow", error) : 0;
+    if (!impl->meshProgram || !impl->uiProgram || !impl->shadowProgram) {
         impl->window = window;  // lets the destructor free what was made
         return nullptr;
     }
@@ -690,10 +914,18 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, s
                             glGetUniformLocation(p, "uSky"),        glGetUniformLocation(p, "uGround"),
                             glGetUniformLocation(p, "uEye"),        glGetUniformLocation(p, "uViewForward"),
                             glGetUniformLocation(p, "uOrthographic"), glGetUniformLocation(p, "uSpecular"),
-                            glGetUniformLocation(p, "uShininess"),  glGetUniformLocation(p, "uRim")};
+                            glGetUniformLocation(p, "uShininess"),  glGetUniformLocation(p, "uRim"),
+                            glGetUniformLocation(p, "uTint"),       glGetUniformLocation(p, "uRimColor"),   glGetUniformLocation(p, "uShadowMatrix"),
+                            glGetUniformLocation(p, "uNormalOffset"), glGetUniformLocation(p, "uShadowBias"),
+                            glGetUniformLocation(p, "uShadowMap"),
+                            glGetUniformLocation(p, "uShadows"),    glGetUniformLocation(p, "uShadowTexel"),
+                            glGetUniformLocation(p, "uSoftness"),   glGetUniformLocation(p, "uContact"),
+                            glGetUniformLocation(p, "uEncode")};
+    impl->shadowViewProj = glGetUniformLocation(impl->shadowProgram, "uViewProj");
     impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
     impl->uiTexture = glGetUniformLocation(impl->uiProgram, "uTexture");
     glGenBuffers(1, &impl->instanceVbo);
+    glGenBuffers(1, &impl->shadowInstanceVbo);
     glGenVertexArrays(1, &impl->uiVao);
     glBindVertexArray(impl->uiVao);
     glGenBuffers(1, &impl->uiVbo);
@@ -704,7 +936,12 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, s
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(2 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(4 * sizeof(float)));
-    if (!impl->frame.Create(impl->window->width(), impl->window->height(), options.samples, error)) return nullptr;
+    // sRGB framebuffers cost a software rasterizer about a third of its frame (llvmpipe converts
+    // every sample it blends and resolves); there the shader encodes instead.
+    const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = rendererName && (std::strstr(rendererName, "llvmpipe") || std::strstr(rendererName, "softpipe"));
+    impl->srgb = options.srgb == SrgbFramebuffer::On || (options.srgb == SrgbFramebuffer::Auto && !software);
+    if (!impl->frame.Create(impl->window->width(), impl->window->height(), options.samples, impl->srgb, error)) return nullptr;
     impl->RestoreState();
     return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
 }
@@ -718,15 +955,18 @@ void GlRenderer::RenderFrame(Engine& engine) {
     const int h = r.overrideHeight > 0 ? r.overrideHeight : r.window->height();
     if (r.frame.width != w || r.frame.height != h) {
         std::string error;
-        if (!r.frame.Create(w, h, r.options.samples, &error)) {
+        if (!r.frame.Create(w, h, r.options.samples, r.srgb, &error)) {
             Log::Error(error);
             return;
         }
     }
     Camera* camera = Camera::main();
-    r.Clear(camera ? camera->backgroundColor : Vec4(0, 0, 0, 1), r.frame.drawFbo(), w, h);
     if (camera) {
         r.list.Build(engine, camera);
+        r.DrawShadows(lighting, glm::normalize(lighting.direction));
+    }
+    r.Clear(camera ? camera->backgroundColor : Vec4(0, 0, 0, 1), r.frame.drawFbo(), w, h);
+    if (camera) {
         View view;
         Mat4 v = camera->ViewMatrix();
         view.viewProj = camera->ProjectionMatrix() * v;
@@ -767,7 +1007,7 @@ std::shared_ptr<Texture> GlRenderer::RenderMeshIcon(const Mesh& mesh, const Mate
     r.window->MakeCurrent();
     Target target;
     std::string error;
-    if (!target.Create(size, size, r.options.samples, &error)) {
+    if (!target.Create(size, size, r.options.samples, r.srgb, &error)) {
         Log::Error(error);
         return Texture::Solid(size, size, material.color);
     }
@@ -807,7 +1047,8 @@ std::shared_ptr<Texture> GlRenderer::RenderMeshIcon(const Mesh& mesh, const Mate
             impl.UploadInstances(groups);
             glUseProgram(impl.meshProgram);
             glUniform1i(impl.mu.texture, 0);
-            impl.SetLighting(light, glm::normalize(Vec3(0.45f, -0.65f, -0.6f)), v);
+            impl.SetLighting(light, glm::normalize(Vec3(0.45f, -0.65f, -0.6f)), v, false, !impl.iconSrgb);
+            if (impl.iconSrgb) glEnable(GL_FRAMEBUFFER_SRGB);
             impl.SetMaterial(*g.material);
             glEnable(GL_DEPTH_TEST);
             glDepthMask(g.material->transparent() ? GL_FALSE : GL_TRUE);
@@ -823,6 +1064,7 @@ std::shared_ptr<Texture> GlRenderer::RenderMeshIcon(const Mesh& mesh, const Mate
         }
     };
     FrameStats keep = r.stats;
+    r.iconSrgb = target.srgb;
     r.Clear(Vec4(0), target.drawFbo(), size, size);
     Single::Draw(r, group, lighting, view);
     r.stats = keep;
@@ -868,6 +1110,7 @@ void GlRenderer::SetTargetSize(int width, int height) {
 int GlRenderer::targetWidth() const { return m_impl->overrideWidth > 0 ? m_impl->overrideWidth : m_impl->window->width(); }
 int GlRenderer::targetHeight() const { return m_impl->overrideHeight > 0 ? m_impl->overrideHeight : m_impl->window->height(); }
 int GlRenderer::samples() const { return m_impl->frame.samples; }
+bool GlRenderer::srgbFramebuffer() const { return m_impl->frame.srgb; }
 
 PixelImage GlRenderer::ReadFrame() {
     if (!m_impl->haveFrame) return {};

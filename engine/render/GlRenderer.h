@@ -1,9 +1,10 @@
 #pragma once
 // The OpenGL 3.3 renderer. Draws each frame into its own multisampled framebuffer (4x when the
-// driver allows, none otherwise): clear with the main camera's background, opaque groups (one
-// instanced draw call per mesh + material), transparent groups back to front with blending and
-// no depth writes, then the UI draw list in screen pixels. The result is kept for screenshots and
-// blitted to the window, which is then presented.
+// driver allows, none otherwise): the key light's shadow map (one instanced call for every
+// caster), clear with the main camera's background, opaque groups (one instanced draw call per
+// mesh + material), transparent groups back to front with blending and no depth writes, then the
+// UI draw list in screen pixels. Lighting is gamma-correct (see SrgbFramebuffer). The result is
+// kept for screenshots and blitted to the window, which is then presented.
 #include "engine/render/Renderer.h"
 
 #include <cstdint>
@@ -15,9 +16,18 @@ namespace engine {
 
 class Window;
 
+/// Where lit colours are encoded to sRGB: by sRGB colour buffers (blending and the MSAA resolve
+/// on linear values too) or by the shader (blending on encoded values). Lighting is linear both ways.
+enum class SrgbFramebuffer {
+    Auto,  ///< sRGB colour buffers except on software rasterizers, for which they are slow
+    On,    ///< sRGB colour buffers when the driver has them
+    Off,   ///< the shader encodes
+};
+
 struct GlRendererOptions {
     int samples = 4;       ///< MSAA samples requested; fewer (or none) when unavailable
     bool present = true;   ///< blit to the window and present at the end of each frame
+    SrgbFramebuffer srgb = SrgbFramebuffer::Auto;
 };
 
 /// Pixels read back from the GPU: RGBA, first row at the top.
@@ -52,6 +62,8 @@ public:
     int targetHeight() const;
     /// MSAA samples in use (0: none).
     int samples() const;
+    /// Whether frames are drawn into sRGB colour buffers.
+    bool srgbFramebuffer() const;
     /// The last frame's pixels (empty before the first frame).
     PixelImage ReadFrame();
 

@@ -44,6 +44,10 @@ public:
     int renderQueue = -1;                ///< -1: the shader's default queue
     float specular = 0.35f;              ///< highlight strength, 0..1 (lit shaders)
     float shininess = 48;                ///< highlight tightness (Blinn-Phong exponent)
+    bool castShadows = true;             ///< opaque lit surfaces draw into the key light's shadow map
+    /// Transparent: the share of its lit colour laid over what is behind (1: all of it). Glass
+    /// keeps it low, so items behind it keep their colour while edges and highlights still show.
+    float tint = 1;
 
     int queue() const {
         if (renderQueue >= 0) return renderQueue;

@@ -248,8 +248,8 @@ MeshBuilder BuildShape(MeshShape shape) {
                     28, 40);
             break;
         case MeshShape::Teardrop:
-            b.AddLathe(PoleToPole(28, [](float t) { return Vec2(0.5f * std::sin(t) * std::pow(std::sin(t / 2), 1.3f), 0.5f * std::cos(t)); }),
-                       {.segments = 36});
+            b.AddLathe(PoleToPole(22, [](float t) { return Vec2(0.5f * std::sin(t) * std::pow(std::sin(t / 2), 1.3f), 0.5f * std::cos(t)); }),
+                       {.segments = 32});
             break;
         case MeshShape::Bolt:
             b.AddExtrusion(BoltOutline(), {.depth = 0.22f, .bevel = 0.03f});

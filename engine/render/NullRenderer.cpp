@@ -19,9 +19,9 @@ void NullRenderer::RenderFrame(Engine& engine) {
     } else {
         m_list = RenderList();
     }
-    m_stats.drawCalls = m_list.drawCallCount();
+    m_stats.drawCalls = m_list.drawCallCount() + ShadowDrawCallCount(m_list, lighting);
     m_stats.instances = m_list.instanceCount();
-    m_stats.triangles = m_list.triangleCount();
+    m_stats.triangles = m_list.triangleCount() + ShadowTriangleCount(m_list, lighting);
     if (UiFrame* ui = engine.FindService<UiFrame>()) {
         m_stats.drawCalls += UiDrawCallCount(ui->list());
         for (const UiDrawCommand& c : ui->list().commands())

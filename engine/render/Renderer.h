@@ -11,6 +11,8 @@ namespace engine {
 
 class Engine;
 class Material;
+class RenderList;
+struct DrawGroup;
 class Mesh;
 class Texture;
 
@@ -22,14 +24,21 @@ struct FrameStats {
     int uiCommands = 0;  ///< UI draw commands drawn
 };
 
-/// The scene's one directional light and its ambient. Colours are linear, 0..1.
+/// The scene's one directional (key) light, its shadows and its ambient. Colours are linear, 0..1.
 struct LightSettings {
     Vec3 direction = glm::normalize(Vec3(-0.35f, -0.77f, 0.53f));  ///< the way the light travels, world space
     Vec3 color{1.0f, 0.96f, 0.9f};
     float intensity = 1.1f;
     Vec3 skyAmbient{0.30f, 0.33f, 0.40f};     ///< ambient from above
     Vec3 groundAmbient{0.13f, 0.12f, 0.12f};  ///< ambient from below
-    float rim = 0.25f;                        ///< sky-coloured edge light that separates items
+    float rim = 0.35f;                        ///< edge light that lifts items off what is behind them
+    Vec3 rimColor{0.75f, 0.82f, 1.0f};
+    bool shadows = true;             ///< the key light casts shadows (a shadow map pass)
+    int shadowMapSize = 1024;        ///< texels along each side of the shadow map
+    float shadowSoftness = 3.0f;     ///< filter radius of shadow edges, texels
+    float contact = 0.45f;           ///< 0..1: how much items darken the ambient light under and between them
+    float shadowNormalOffset = 0.03f;  ///< receivers look up the map this far off their surface (world units)
+    float shadowBias = 0.12f;        ///< and this far towards the light (world units)
 };
 
 class Renderer {
@@ -57,6 +66,16 @@ private:
     friend Renderer& InstallRenderer(Engine&, std::unique_ptr<Renderer>);
     int m_hook = 0;
 };
+
+/// Whether a group draws into the shadow map: opaque, lit and casting.
+bool CastsShadow(const DrawGroup& group);
+/// Draw calls of the shadow pass for a list: one (every caster drawn as the ellipsoid inside its
+/// bounds, ShadowProxyMesh) when anything casts, none otherwise or when the light casts no shadows.
+int ShadowDrawCallCount(const RenderList& list, const LightSettings& light);
+/// The low-poly sphere of diameter 1 that stands in for casters in the shadow map.
+std::shared_ptr<Mesh> ShadowProxyMesh();
+/// Triangles the shadow pass submits for a list (instances times the proxy's triangles).
+int ShadowTriangleCount(const RenderList& list, const LightSettings& light);
 
 /// Makes the renderer the engine's Renderer service and draws it in the engine's render phase.
 /// Replaces (and destroys) a renderer installed before. Returns the installed renderer.

@@ -72,10 +72,11 @@ TEST_F(MeshBatching, ThreeHundredItemsOfTwentyFourKindsWithAHudStayUnderFiftyDra
     EXPECT_EQ(s.instances, 301);
     EXPECT_EQ(renderer->lastList().opaque().size(), 24u);
     EXPECT_EQ(renderer->lastList().transparent().size(), 1u);
-    // 24 instanced groups, the box's two passes, and the HUD: bar and texts, 3 x (icon, text),
-    // then 4 x (button, icon) where the first button joins the text before it.
+    // One shadow pass for all casters, 24 instanced groups, the box's two passes, and the HUD:
+    // bar and texts, 3 x (icon, text), then 4 x (button, icon) where the first button joins the
+    // text before it.
     EXPECT_EQ(UiDrawCallCount(ui->list()), 1 + 6 + 7);
-    EXPECT_EQ(s.drawCalls, 24 + 2 + 14);
+    EXPECT_EQ(s.drawCalls, 1 + 24 + 2 + 14);
     EXPECT_LE(s.drawCalls, 50);
     size_t tris = 0;
     for (MeshShape shape : Meshes::All()) tris += Meshes::Get(shape)->triangleCount();
@@ -96,8 +97,11 @@ TEST_F(MeshBatching, GroupsByMeshAndMaterialAndSwappingAMaterialMovesOneItem) {
     eng.Step();
     ASSERT_EQ(renderer->lastList().opaque().size(), 3u);
     EXPECT_EQ(renderer->lastList().opaque()[0].models.size(), 9u);
-    EXPECT_EQ(renderer->lastFrameStats().drawCalls, 3);
+    EXPECT_EQ(renderer->lastFrameStats().drawCalls, 3 + 1) << "three groups and the shadow pass";
     EXPECT_EQ(renderer->lastFrameStats().instances, 11);
+    renderer->lighting.shadows = false;
+    eng.Step();
+    EXPECT_EQ(renderer->lastFrameStats().drawCalls, 3) << "no shadow pass without shadows";
 }
 
 TEST_F(MeshBatching, DrawsOnlyActiveEnabledRenderersWithMeshAndMaterialInTheCameraLayers) {
@@ -139,7 +143,7 @@ TEST_F(MeshBatching, TransparentDrawsComeAfterOpaqueFarthestFirst) {
     EXPECT_EQ(t[1].mesh, Meshes::Sphere().get());
     EXPECT_EQ(t[2].mesh, Meshes::Cube().get());
     EXPECT_EQ(t[2].material, glass.get());
-    EXPECT_EQ(renderer->lastFrameStats().drawCalls, 1 + 3 * 2);
+    EXPECT_EQ(renderer->lastFrameStats().drawCalls, 1 + 3 * 2 + 1) << "the opaque cube, three glass groups twice, one shadow pass";
 }
 
 TEST_F(MeshBatching, NeighbouringTransparentItemsOfOneKindShareADrawAndQueuesOrderGroups) {

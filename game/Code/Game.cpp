@@ -16,6 +16,8 @@
 #include "Scenes/LevelPopups.h"
 #include "Scenes/GameplayScene.h"
 #include "Scenes/ItemTemplates.h"
+#include "Scenes/ColourBlindMarks.h"
+#include "Scenes/SceneLooks.h"
 #include "Scenes/MenuScene.h"
 
 #include "engine/app/Engine.h"
@@ -24,7 +26,9 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Popup.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UiWidgets.h"
 
@@ -46,6 +50,7 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     RegisterDataAssetTypes(*m_resources);
     RegisterBoosterTypes(*m_resources);
     m_resources->Register<ItemTemplateList>("ItemTemplateList");
+    m_resources->Register<SceneLooks>("SceneLooks");
     BcScriptableObject<>::SetResources(m_resources.get());
     TModules::UserConsent::UserConsentModule::SetResources(m_resources.get());
     m_context.resources = m_resources.get();

@@ -9,6 +9,7 @@
 #include "Core/Presenter/PrefabLibrary.h"
 #include "Scenes/ItemTemplates.h"
 #include "Scenes/SceneHooks.h"
+#include "Scenes/SceneLooks.h"
 
 #include "Core/Presenter/ViewFit.h"
 #include "engine/camera/Camera.h"
@@ -43,10 +44,16 @@ using L = GameplayLayout;
 
 namespace {
 
-GameObject* AddBox(engine::Scene& scene) {
+GameObject* AddBox(engine::Scene& scene, const SceneLooks& looks) {
     GameObject* box = scene.CreateGameObject("Box");
-    auto glass = engine::Material::Transparent({0.75f, 0.88f, 1.0f, 0.16f}, "Box glass");
-    auto floorMat = engine::Material::Lit({0.86f, 0.83f, 0.95f, 1}, "Box floor");
+    auto glass = engine::Material::Transparent(looks.glass, "Box glass");
+    glass->tint = 0.35f;
+    glass->specular = 0.6f;
+    glass->shininess = 120;
+    auto floorMat = engine::Material::Lit(looks.floor, "Box floor");
+    floorMat->specular = 0.1f;
+    floorMat->castShadows = false;  // nothing lies under it
+    auto rimMat = engine::Material::Lit(looks.rim, "Box rim");
     struct Wall {
         const char* name;
         Vec3 center, size;
@@ -69,6 +76,21 @@ GameObject* AddBox(engine::Scene& scene) {
         g->AddComponent<engine::BoxCollider>();
         g->AddComponent<engine::MeshRenderer>(engine::Meshes::Cube(), w.glass ? glass : floorMat);
     }
+    // Opaque edges along the walls' tops and corners, so the box reads without a heavy pane (none
+    // along the front top: it would cross the heap).
+    const float e = 0.12f, hx = L::kBoxHalfX + t / 2, hz = L::kBoxHalfZ + t / 2;
+    const Wall rims[] = {
+        {"Rim", {0, L::kBoxHeight, hz}, {2 * hx + e, e, e}, false},
+        {"Rim", {-hx, L::kBoxHeight, 0}, {e, e, 2 * hz + e}, false}, {"Rim", {hx, L::kBoxHeight, 0}, {e, e, 2 * hz + e}, false},
+        {"Rim", {-hx, L::kBoxHeight / 2, -hz}, {e, L::kBoxHeight, e}, false}, {"Rim", {hx, L::kBoxHeight / 2, -hz}, {e, L::kBoxHeight, e}, false},
+        {"Rim", {-hx, L::kBoxHeight / 2, hz}, {e, L::kBoxHeight, e}, false}, {"Rim", {hx, L::kBoxHeight / 2, hz}, {e, L::kBoxHeight, e}, false},
+    };
+    for (const Wall& w : rims) {
+        GameObject* g = box->CreateChild(w.name);
+        g->transform.localPosition = w.center;
+        g->transform.localScale = w.size;
+        g->AddComponent<engine::MeshRenderer>(engine::Meshes::Cube(), rimMat);
+    }
     // A lid of invisible colliders keeps blown items inside (the fan pushes upward).
     GameObject* lid = box->CreateChild("Lid");
     lid->transform.localPosition = {0, L::kBoxHeight + 5.5f, 0};
@@ -86,10 +108,11 @@ GameObject* AddBox(engine::Scene& scene) {
     return box;
 }
 
-std::vector<ObjectInPanel> AddTray(engine::Scene& scene) {
+std::vector<ObjectInPanel> AddTray(engine::Scene& scene, const SceneLooks& looks) {
     GameObject* tray = scene.CreateGameObject("Tray");
-    auto plate = engine::Material::Lit({0.98f, 0.93f, 0.82f, 1}, "Tray plate");
-    auto slotMat = engine::Material::Lit({0.93f, 0.84f, 0.70f, 1}, "Tray slot");
+    auto plate = engine::Material::Lit(looks.trayPlate, "Tray plate");
+    auto slotMat = engine::Material::Lit(looks.traySlot, "Tray slot");
+    plate->castShadows = slotMat->castShadows = false;
     GameObject* base = tray->CreateChild("Plate");
     base->transform.localPosition = {0, L::kTrayY - 0.45f, L::kTrayZ};
     base->transform.localScale = {L::kSlots * L::kSlotSpacing + 0.3f, 0.15f, 1.2f};
@@ -195,15 +218,22 @@ GameplayController* BuildGameplayScene(engine::Scene& scene, const GameContext& 
     camGo->transform.SetEulerAngles({50, 0, 0});
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = 50;
-    cam->backgroundColor = {0.55f, 0.72f, 0.93f, 1};
+    SceneLooks looks;
+    if (ctx.resources) {
+        if (auto* authored = ctx.resources->LoadPath<SceneLooks>("Prefabs/SceneLooks"))
+            looks = *authored;
+        else
+            engine::Log::Error("gameplay scene: the scene looks 'Prefabs/SceneLooks' could not be loaded");
+    }
+    cam->backgroundColor = looks.background;
     // The scene's own pointer listener: the launch-time one lives only in the first scene.
     auto* listener = scene.CreateGameObject("ButtonsListener")->AddComponent<ExtendedButtons::ButtonsListenerBasic>();
     listener->button3DCamera = cam;
     listener->layerMask = 1u << kItemLayer;
     listener->maxDistance = 100;
 
-    GameObject* box = AddBox(scene);
-    std::vector<ObjectInPanel> slots = AddTray(scene);
+    GameObject* box = AddBox(scene, looks);
+    std::vector<ObjectInPanel> slots = AddTray(scene, looks);
     auto* viewFit = camGo->AddComponent<ViewFit>();
     viewFit->camera = cam;
     if (GameObject* tray = scene.FindRoot("Tray")) viewFit->plate = tray->FindChild("Plate");

@@ -2,6 +2,8 @@
 
 #include "Core/Presenter/PrefabLibrary.h"
 #include "Core/Presenter/SelectItemTest.h"
+#include "Scenes/ColourBlindMarks.h"
+#include "Scenes/ItemMeshes.h"
 
 #include "engine/app/Engine.h"
 #include "engine/core/Scene.h"
@@ -12,7 +14,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Meshes.h"
 #include "engine/render/Renderer.h"
 
 namespace trayful {
@@ -44,9 +45,9 @@ std::vector<engine::Vec3> HullPointsOf(const std::shared_ptr<engine::Mesh>& mesh
 
 void PrepareItemTemplates(const ItemTemplateList& list) {
     for (const ItemTemplateSpec& def : list.templates) {
-        auto shape = engine::Meshes::FromName(def.mesh);
-        if (!shape) continue;  // BuildItemTemplates reports it
-        engine::MeshCollider::PrepareHull(HullPointsOf(engine::Meshes::Get(*shape)), glm::abs(engine::Vec3(def.size)));
+        const auto mesh = ItemMesh(def.mesh);
+        if (!mesh) continue;  // BuildItemTemplates reports it
+        engine::MeshCollider::PrepareHull(HullPointsOf(mesh), glm::abs(engine::Vec3(def.size)));
     }
     engine::PhysicsWorld::PreparePools();
 }
@@ -59,14 +60,14 @@ int BuildItemTemplates(const ItemTemplateList& list, engine::GameObject& parent,
                        engine::Renderer* renderer) {
     int built = 0;
     for (const ItemTemplateSpec& def : list.templates) {
-        auto shape = engine::Meshes::FromName(def.mesh);
-        if (!shape) {
+        const auto mesh = ItemMesh(def.mesh);
+        if (!mesh) {
             engine::Log::Error("item template '" + def.name + "': unknown mesh '" + def.mesh + "'");
             continue;
         }
-        const auto& mesh = engine::Meshes::Get(*shape);
         auto normal = engine::Material::Lit(def.color, def.name);
         auto selected = engine::Material::Lit(HighlightColor(def.color), def.name + " (selected)");
+        if (ColourBlindMarks::IsOn()) normal->texture = selected->texture = ColourBlindMarks::Pattern(def.id);
         engine::GameObject* go = parent.CreateChild(def.name);
         go->SetActive(false);
         go->SetLayer(kItemLayer);

@@ -24,7 +24,7 @@ class PrefabLibrary;
 struct ItemTemplateSpec {
     std::string name;              ///< the kind's dataName
     int32_t id = 0;                ///< SelectItemTest id, unique per kind
-    std::string mesh = "Cube";     ///< a primitive's name (engine MeshShape)
+    std::string mesh = "Cube";     ///< an item shape or an engine primitive (ItemMesh)
     engine::Vec4 color{1, 1, 1, 1};
     float size = 0.8f;             ///< world size of the item in the heap
 

@@ -1,5 +1,7 @@
 #include "Scenes/LevelPopups.h"
 
+#include "Scenes/ColourBlindMarks.h"
+
 #include "Consent/ConsentGate.h"
 #include "Core/Presenter/GameSettings.h"
 #include "Core/Presenter/GameSounds.h"
@@ -115,6 +117,7 @@ GameObject* BuildSettingsPopup(engine::UIManager&, GameObject& canvas) {
     entries.push_back({"Sound", "Sound", false});
     entries.push_back({"Music", "Music", false});
     entries.push_back({"Relaxed", "Relaxed mode", false});
+    entries.push_back({"ColourBlind", "Colour-blind marks", false});
     entries.push_back({"Ads", AdsLabel(), true});
 #ifndef NDEBUG
     // Debug builds reach the gameplay scene's recording aids from here.
@@ -153,6 +156,7 @@ GameObject* BuildSettingsPopup(engine::UIManager&, GameObject& canvas) {
         SetLabel(p->FindButton("Sound"), std::string("Sound: ") + OnOff(GameSettings::Sound()));
         SetLabel(p->FindButton("Music"), std::string("Music: ") + OnOff(GameSettings::Music()));
         SetLabel(p->FindButton("Relaxed"), std::string("Relaxed mode (no clock): ") + OnOff(GameSettings::Relaxed()));
+        SetLabel(p->FindButton("ColourBlind"), std::string("Colour-blind marks: ") + OnOff(ColourBlindMarks::IsOn()));
         SetLabel(p->FindButton("Ads"), AdsLabel());
     };
     refresh();
@@ -180,6 +184,15 @@ GameObject* BuildSettingsPopup(engine::UIManager&, GameObject& canvas) {
     });
     popup->SetButtonAction("Relaxed", [refresh] {
         GameSettings::SetRelaxed(!GameSettings::Relaxed());
+        refresh();
+    });
+    // The colour-blind marks are stored at once and put on the kinds of a level in play.
+    popup->SetButtonAction("ColourBlind", [refresh] {
+        const bool on = !ColourBlindMarks::IsOn();
+        ColourBlindMarks::Set(on);
+        if (engine::Engine* e = engine::Engine::TryCurrent())
+            if (engine::Scene* scene = e->scenes().active())
+                if (GameObject* templates = scene->FindRoot("Templates")) ColourBlindMarks::Apply(*templates, on);
         refresh();
     });
     // A choice about personalised ads can be changed as easily as it was given.

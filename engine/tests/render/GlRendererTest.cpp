@@ -185,7 +185,7 @@ TEST_F(GlRendererTest, DrawsEachMeshAndMaterialGroupInOneCallAndCountsLikeTheNul
     Frame();
     FrameStats gl = renderer->lastFrameStats();
     EXPECT_EQ(gl.instances, 301);
-    EXPECT_EQ(gl.drawCalls, 24 + 2 + 3);
+    EXPECT_EQ(gl.drawCalls, 1 + 24 + 2 + 3) << "one shadow pass, a call per opaque group, the glass twice, the UI";
     EXPECT_LE(gl.drawCalls, 50);
 
     auto null = std::make_unique<NullRenderer>();
@@ -340,6 +340,128 @@ TEST_F(GlRendererTest, TexturedMaterialsSampleThroughTheMeshUvs) {
     EXPECT_TRUE(Near(a, Vec4(0, 1, 0, 1)) || Near(a, Vec4(0, 0, 1, 1))) << Describe(a);
     EXPECT_TRUE(Near(b, Vec4(0, 1, 0, 1)) || Near(b, Vec4(0, 0, 1, 1))) << Describe(b);
     EXPECT_FALSE(Near(a, b)) << "both halves of the texture show";
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+using namespace engine;
+
+// A lit backdrop facing the camera, an item in front of it, and the key light slanting past
+// the item onto the backdrop, so the item's shadow falls beside it.
+struct ShadowScene {
+    Vec3 item{-1.0f, 0, 7};
+    Vec3 wallAt{0, 0, 10};
+    void Build(RenderFixture& f, std::shared_ptr<Material> itemMaterial) {
+        f.renderer->lighting.direction = glm::normalize(Vec3(0.5f, 0, 1));
+        f.Add(Meshes::Cube(), Material::Lit(Vec4(0.9f, 0.9f, 0.9f, 1)), wallAt, Vec3(20, 20, 0.2f));
+        f.Add(Meshes::Cube(), std::move(itemMaterial), item, Vec3(1));
+    }
+    // Where the shadow lands on the wall's face (z = 9.9): the item's centre carried along the light.
+    Vec3 Shadowed() const { return item + glm::normalize(Vec3(0.5f, 0, 1)) * ((wallAt.z - 0.1f - item.z) / glm::normalize(Vec3(0.5f, 0, 1)).z); }
+};
+
+float Brightness(Vec4 c) { return (c.x + c.y + c.z) / 3; }
+
+TEST_F(GlRendererTest, TheKeyLightCastsASoftShadowBesideTheItem) {
+    ShadowScene s;
+    s.Build(*this, Material::Lit(Vec4(0.2f, 0.5f, 0.9f, 1)));
+    const Vec3 shadowAt = camera->WorldToScreenPoint(s.Shadowed());
+    const Vec3 openAt = camera->WorldToScreenPoint(Vec3(3.5f, 2.5f, 9.9f));
+    PixelImage img = Frame();
+    const float shadowed = Brightness(img.At(int(shadowAt.x), int(shadowAt.y)));
+    const float open = Brightness(img.At(int(openAt.x), int(openAt.y)));
+    EXPECT_LT(shadowed, open * 0.8f) << "under the item " << shadowed << ", open wall " << open;
+    // Across the shadow's right edge the wall brightens over a few pixels: filtered, not a step.
+    const int y = int(shadowAt.y);
+    const int x1 = int(camera->WorldToScreenPoint(s.Shadowed() + Vec3(1.0f, 0, 0)).x);
+    const float lit = Brightness(img.At(x1, y));
+    int between = 0;
+    std::string row;
+    for (int x = int(shadowAt.x); x <= x1; ++x) {
+        float b = Brightness(img.At(x, y));
+        row += std::to_string(int(b * 100)) + " ";
+        if (b > shadowed + 0.1f * (lit - shadowed) && b < lit - 0.1f * (lit - shadowed)) ++between;
+    }
+    EXPECT_GE(between, 3) << "no penumbra: " << row;
+    EXPECT_EQ(renderer->CheckRestoredState(), "");
+
+    renderer->lighting.shadows = false;
+    PixelImage flat = Frame();
+    EXPECT_NEAR(Brightness(flat.At(int(shadowAt.x), int(shadowAt.y))), Brightness(flat.At(int(openAt.x), int(openAt.y))), 0.05f)
+            << "without the shadow pass the wall is evenly lit";
+}
+
+TEST_F(GlRendererTest, MaterialsThatCastNoShadowLeaveTheWallLit) {
+    ShadowScene s;
+    auto item = Material::Lit(Vec4(0.2f, 0.5f, 0.9f, 1));
+    item->castShadows = false;
+    s.Build(*this, item);
+    const Vec3 shadowAt = camera->WorldToScreenPoint(s.Shadowed());
+    const Vec3 openAt = camera->WorldToScreenPoint(Vec3(3.5f, 2.5f, 9.9f));
+    PixelImage img = Frame();
+    EXPECT_NEAR(Brightness(img.At(int(shadowAt.x), int(shadowAt.y))), Brightness(img.At(int(openAt.x), int(openAt.y))), 0.05f);
+}
+
+TEST_F(GlRendererTest, ItemsBehindTheGlassKeepTheirColour) {
+    // Kinds of several colours behind a pane of the box's glass, each compared with itself seen
+    // without the pane.
+    const Vec4 kinds[] = {{0.91f, 0.2f, 0.17f, 1}, {0.18f, 0.45f, 1.0f, 1}, {1.0f, 0.89f, 0.23f, 1}, {0.25f, 0.75f, 0.42f, 1}};
+    std::vector<Vec3> at;
+    for (int i = 0; i < 4; ++i) {
+        Vec3 p((float(i) - 1.5f) * 1.6f, 0, 8);
+        Add(Meshes::Sphere(), Material::Lit(kinds[i]), p, Vec3(1.2f));
+        at.push_back(camera->WorldToScreenPoint(p + Vec3(0, 0, -0.6f)));
+    }
+    PixelImage open = Frame();
+    // The box's glass: faint, and laying little of its lit colour over the items.
+    auto glass = Material::Transparent(Vec4(0.8f, 0.9f, 1.0f, 0.06f));
+    glass->tint = 0.35f;
+    GameObject* pane = Add(Meshes::Cube(), glass, Vec3(0, 0, 6), Vec3(9, 4, 0.2f));
+    PixelImage behind = Frame();
+    for (int i = 0; i < 4; ++i) {
+        Vec4 a = open.At(int(at[size_t(i)].x), int(at[size_t(i)].y)), b = behind.At(int(at[size_t(i)].x), int(at[size_t(i)].y));
+        EXPECT_TRUE(Near(a, b, 0.07f)) << "kind " << i << ": " << Describe(a) << " behind the glass " << Describe(b);
+    }
+    // The pane still shows where nothing is behind it.
+    const Vec3 bare = camera->WorldToScreenPoint(Vec3(0, 1.7f, 5.9f));
+    EXPECT_FALSE(Near(behind.At(int(bare.x), int(bare.y)), background, 1.0f / 255)) << "the glass draws nothing";
+    Destroy(pane);
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+using namespace engine;
+
+// The same scene drawn with sRGB colour buffers and with the shader encoding: unlit colours come
+// out as given, lit ones alike both ways.
+TEST_F(GlRendererTest, SrgbFramebuffersAndShaderEncodingLightAlike) {
+    Add(Meshes::Cube(), Material::Unlit(Vec4(0.5f, 0.25f, 0.75f, 1)), Vec3(-1.2f, 0, 5), Vec3(1));
+    Add(Meshes::Sphere(), Material::Lit(Vec4(0.9f, 0.3f, 0.2f, 1)), Vec3(1.2f, 0, 5), Vec3(1.5f));
+    const Vec3 unlitAt = camera->WorldToScreenPoint(Vec3(-1.2f, 0, 4.5f)), litAt = camera->WorldToScreenPoint(Vec3(1.2f, 0.2f, 4.3f));
+    std::vector<Vec4> unlit, lit;
+    for (SrgbFramebuffer mode : {SrgbFramebuffer::Off, SrgbFramebuffer::On}) {
+        std::string error;
+        auto gl = GlRenderer::Create(window, &error, {.srgb = mode});
+        ASSERT_NE(gl, nullptr) << error;
+        renderer = static_cast<GlRenderer*>(&InstallRenderer(*eng, std::move(gl)));
+        if (mode == SrgbFramebuffer::Off) {
+            EXPECT_FALSE(renderer->srgbFramebuffer());
+        }
+        if (mode == SrgbFramebuffer::On && !renderer->srgbFramebuffer()) GTEST_SKIP() << "no sRGB framebuffers on this driver";
+        PixelImage img = Frame();
+        unlit.push_back(img.At(int(unlitAt.x), int(unlitAt.y)));
+        lit.push_back(img.At(int(litAt.x), int(litAt.y)));
+        EXPECT_EQ(renderer->CheckRestoredState(), "");
+    }
+    for (const Vec4& c : unlit) EXPECT_TRUE(Near(c, Vec4(0.5f, 0.25f, 0.75f, 1), 3.0f / 255)) << Describe(c);
+    EXPECT_TRUE(Near(lit[0], lit[1], 4.0f / 255)) << Describe(lit[0]) << " vs " << Describe(lit[1]);
+    EXPECT_GT(lit[0].x, lit[0].y + 0.2f) << "the lit sphere is red: " << Describe(lit[0]);
 }
 
 }  // namespace
