@@ -2,6 +2,7 @@
 // client's LogEvent (payload built, one row appended and committed to the outbox) with 10 and
 // with 10,000 rows already stored. The two should stay within 1.5x of each other, and the 99th
 // percentile within 100 us on one core (run pinned, as scripts/bench does).
+#include "BenchScratchFolder.h"
 #include "sdk/amplitude/AmplitudeClient.h"
 
 #include <benchmark/benchmark.h>
@@ -23,22 +24,7 @@ namespace fs = std::filesystem;
 // timed append meets between N and N + kWindow stored rows.
 constexpr int kWindow = 200;
 
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const char* name)
-        : m_path(fs::temp_directory_path() / ("trayful-bench-" + std::to_string(getpid()) + "-" + name)) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using benchsupport::ScratchFolder;
 
 const engine::ValueDictionary& EventData() {
     static const engine::ValueDictionary data{

@@ -1,5 +1,6 @@
 // What a Save of one changed 100 KB value costs, beside the bare SQLite commit it is built on.
 // The store's Save should stay within 1.5x of the raw commit.
+#include "BenchScratchFolder.h"
 #include "engine/storage/KeyValueStore.h"
 
 #include <benchmark/benchmark.h>
@@ -15,26 +16,11 @@ namespace fs = std::filesystem;
 
 constexpr size_t kValueBytes = 100 * 1024;
 
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const char* name)
-        : m_path(fs::temp_directory_path() / ("trayful-bench-" + std::to_string(getpid()) + "-" + name)) {
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    fs::path File() const { return m_path / "store.db"; }
-
-private:
-    fs::path m_path;
-};
+using benchsupport::ScratchFolder;
 
 void BM_StoreSaveChanged100KB(benchmark::State& state) {
     ScratchFolder folder("store");
-    auto store = engine::KeyValueStore::OpenFile(folder.File());
+    auto store = engine::KeyValueStore::OpenFile(folder.Path() / "store.db");
     if (!store->IsPersistent()) {
         state.SkipWithError("store did not open a file");
         return;
@@ -60,7 +46,7 @@ void BM_RawSqliteCommit100KB(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
     // The store's settings: WAL with synchronous=NORMAL.
-    bool ok = sqlite3_open(folder.File().c_str(), &db) == SQLITE_OK && Exec(db, "PRAGMA journal_mode=WAL") &&
+    bool ok = sqlite3_open((folder.Path() / "store.db").c_str(), &db) == SQLITE_OK && Exec(db, "PRAGMA journal_mode=WAL") &&
               Exec(db, "PRAGMA synchronous=NORMAL") &&
               Exec(db, "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)") &&
               sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv (key, value) VALUES ('blob', ?1)", -1, &insert,

@@ -371,4 +371,21 @@ std::vector<uint32_t> TriangulatePolygon(const std::vector<Vec2>& pts) {
     return out;
 }
 
+std::vector<Vec2> PoleToPole(int steps, const std::function<Vec2(float)>& curve) {
+    std::vector<Vec2> p;
+    for (int i = 0; i <= steps; ++i) p.push_back(curve(kPi * float(i) / float(steps)));
+    p.front().x = 0;
+    p.back().x = 0;
+    return p;
+}
+
+std::vector<Vec2> CircleProfile(Vec2 centre, float radius, int steps) {
+    std::vector<Vec2> p;
+    for (int i = 0; i < steps; ++i) {
+        float a = 2 * kPi * float(i) / float(steps);
+        p.push_back(centre + radius * Vec2(std::cos(a), std::sin(a)));
+    }
+    return p;
+}
+
 }  // namespace engine

@@ -59,4 +59,10 @@ private:
 /// clipping. Empty when the outline is degenerate.
 std::vector<uint32_t> TriangulatePolygon(const std::vector<Vec2>& outline);
 
+/// A lathe profile from the top pole to the bottom pole: curve(t), a (radius, height) point, for
+/// `steps` + 1 values of t from 0 to pi; the two ends are put on the axis.
+std::vector<Vec2> PoleToPole(int steps, const std::function<Vec2(float)>& curve);
+/// `steps` points on a circle, counter-clockwise from angle 0 (a closed-loop lathe profile).
+std::vector<Vec2> CircleProfile(Vec2 centre, float radius, int steps);
+
 }  // namespace engine

@@ -27,24 +27,6 @@ constexpr std::array<std::string_view, 24> kNames = {
     "Crescent", "Cross", "Diamond", "Egg", "Bean", "Teardrop", "Bolt", "Coin",
 };
 
-// Profile of (radius, height) points from the top pole to the bottom pole along a curve.
-std::vector<Vec2> PoleToPole(int steps, const auto& curve) {
-    std::vector<Vec2> p;
-    for (int i = 0; i <= steps; ++i) p.push_back(curve(kPi * float(i) / float(steps)));
-    p.front().x = 0;
-    p.back().x = 0;
-    return p;
-}
-
-std::vector<Vec2> Circle(Vec2 centre, float radius, int steps) {
-    std::vector<Vec2> p;
-    for (int i = 0; i < steps; ++i) {
-        float a = 2 * kPi * float(i) / float(steps);
-        p.push_back(centre + radius * Vec2(std::cos(a), std::sin(a)));
-    }
-    return p;
-}
-
 std::vector<Vec2> DiamondProfile() { return {{0, 0.3f}, {0.3f, 0.3f}, {0.5f, 0.1f}, {0.5f, 0.04f}, {0, -0.5f}}; }
 
 std::vector<Vec2> StarOutline() {
@@ -145,7 +127,7 @@ MeshBuilder BuildShape(MeshShape shape) {
             b.AddLathe({{0, 0.5f}, {0.5f, -0.5f}, {0, -0.5f}}, {.segments = 36});
             break;
         case MeshShape::Torus:
-            b.AddLathe(Circle({0.35f, 0}, 0.15f, 20), {.segments = 40, .closedLoop = true});
+            b.AddLathe(CircleProfile({0.35f, 0}, 0.15f, 20), {.segments = 40, .closedLoop = true});
             break;
         case MeshShape::Capsule: {
             std::vector<Vec2> p;
@@ -176,7 +158,7 @@ MeshBuilder BuildShape(MeshShape shape) {
         case MeshShape::Ring: {
             // A finger ring: a slim band standing upright with a cut stone on top.
             MeshBuilder band;
-            band.AddLathe(Circle({0.36f, 0}, 0.075f, 16), {.segments = 40, .closedLoop = true});
+            band.AddLathe(CircleProfile({0.36f, 0}, 0.075f, 16), {.segments = 40, .closedLoop = true});
             band.Transform(glm::rotate(Mat4(1), kPi / 2, Vec3(1, 0, 0)));
             MeshBuilder stone;
             stone.AddLathe(DiamondProfile(), {.segments = 8, .smoothAround = false, .startDegrees = 22.5f});

@@ -30,24 +30,6 @@ Mat4 Move(Vec3 p) { return glm::translate(Mat4(1), p); }
 Mat4 Turn(float degrees, Vec3 axis) { return glm::rotate(Mat4(1), glm::radians(degrees), axis); }
 Mat4 Scale(Vec3 s) { return glm::scale(Mat4(1), s); }
 
-// A profile from the top pole to the bottom pole: (radius, height) for t in [0, pi].
-std::vector<Vec2> PoleToPole(int steps, const std::function<Vec2(float)>& curve) {
-    std::vector<Vec2> p;
-    for (int i = 0; i <= steps; ++i) p.push_back(curve(kPi * float(i) / float(steps)));
-    p.front().x = 0;
-    p.back().x = 0;
-    return p;
-}
-
-std::vector<Vec2> CircleOutline(Vec2 centre, float radius, int steps) {
-    std::vector<Vec2> p;
-    for (int i = 0; i < steps; ++i) {
-        float a = 2 * kPi * float(i) / float(steps);
-        p.push_back(centre + radius * Vec2(std::cos(a), std::sin(a)));
-    }
-    return p;
-}
-
 // A part built on its own, moved into place and added to `into`.
 void Add(MeshBuilder& into, MeshBuilder part, const Mat4& placement) {
     part.Transform(placement);
@@ -56,7 +38,7 @@ void Add(MeshBuilder& into, MeshBuilder part, const Mat4& placement) {
 
 MeshBuilder Ball(float radius, int segments = 20) {
     MeshBuilder b;
-    b.AddLathe(PoleToPole(segments / 2, [radius](float t) { return Vec2(radius * std::sin(t), radius * std::cos(t)); }),
+    b.AddLathe(engine::PoleToPole(segments / 2, [radius](float t) { return Vec2(radius * std::sin(t), radius * std::cos(t)); }),
                {.segments = segments});
     return b;
 }
@@ -124,7 +106,7 @@ MeshBuilder LeafBlade(float length, float width, float thickness) {
 
 MeshBuilder Apple() {
     MeshBuilder b;
-    b.AddLathe(PoleToPole(18,
+    b.AddLathe(engine::PoleToPole(18,
                           [](float t) {
                               // Wider at the shoulders, a dimple round the stalk and a smaller one below.
                               float r = 0.5f * (1 - 0.26f * std::exp(-std::pow(t / 0.42f, 2.0f)) -
@@ -191,7 +173,7 @@ MeshBuilder Banana() {
 
 MeshBuilder Lemon() {
     MeshBuilder b;
-    b.AddLathe(PoleToPole(20,
+    b.AddLathe(engine::PoleToPole(20,
                           [](float t) {
                               float tip = std::min(t, kPi - t);
                               float nub = 0.1f * std::exp(-std::pow(tip / 0.26f, 2.0f));
@@ -336,7 +318,7 @@ MeshBuilder GiftBox() {
     Add(b, Box({0.44f, 0.06f, 0.44f}), Move({0, 0.26f, 0}));  // the lid's rim
     for (float side : {-1.0f, 1.0f}) {
         MeshBuilder loop;
-        loop.AddLathe(CircleOutline({0.12f, 0}, 0.035f, 10), {.segments = 20, .closedLoop = true});
+        loop.AddLathe(engine::CircleProfile({0.12f, 0}, 0.035f, 10), {.segments = 20, .closedLoop = true});
         Add(b, loop, Move({side * 0.12f, 0.42f, 0}) * Turn(90, {1, 0, 0}) * Turn(side * 35, {0, 0, 1}) * Scale({1, 1, 0.8f}));
     }
     return b;
