@@ -21,10 +21,14 @@
 #include "sdk/amplitude/AmplitudeClient.h"
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +67,18 @@ public:
 private:
     bool m_open;
 };
+
+// TRAYFUL_BENCH_FRAME_CORE=N pins the benchmark's own thread (the game's main thread) to core N
+// once a rig has started, leaving the threads the clients started free to run on other cores, as
+// they do in the game. (`taskset` pins the whole process, background threads included.)
+void PinFrameThread() {
+    const char* core = std::getenv("TRAYFUL_BENCH_FRAME_CORE");
+    if (!core || !*core) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(std::atoi(core), &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
 
 // A data folder, an engine, a store file, the shipped settings and a started module.
 struct Rig {
@@ -120,6 +136,7 @@ struct Rig {
         services.isTrackingAllowed = [] { return false; };
         AnalyticsModule::Configure(std::move(services));
         start = AnalyticsModule::Initialize();
+        PinFrameThread();
     }
     void Stop() {
         if (AnalyticsModule* m = AnalyticsModule::instance()) eng->DestroyImmediate(m->gameObject());
@@ -135,14 +152,47 @@ struct Rig {
     }
 };
 
-void Report(benchmark::State& state, std::vector<double>& micros) {
+// This thread's CPU time: on a busy machine the wall clock also counts the moments the scheduler
+// gave the core to another process, which no change here can win back.
+double ThreadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Wall and CPU time of one timed step.
+struct StepTimes {
+    std::vector<double> wall, cpu;
+    Clock::time_point wallStart;
+    double cpuStart = 0;
+    StepTimes() {
+        wall.reserve(100000);
+        cpu.reserve(100000);
+    }
+    void Begin() {
+        wallStart = Clock::now();
+        cpuStart = ThreadCpuMicros();
+    }
+    void End() {
+        cpu.push_back(ThreadCpuMicros() - cpuStart);
+        wall.push_back(std::chrono::duration<double, std::micro>(Clock::now() - wallStart).count());
+    }
+};
+
+void Report(benchmark::State& state, std::vector<double>& micros, const char* prefix = "") {
     if (micros.empty()) return;
     std::sort(micros.begin(), micros.end());
     double sum = 0;
     for (double m : micros) sum += m;
-    state.counters["mean_us"] = sum / static_cast<double>(micros.size());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    const std::string p = prefix;
+    state.counters[p + "mean_us"] = sum / static_cast<double>(micros.size());
+    state.counters[p + "p50_us"] = micros[micros.size() / 2];
+    state.counters[p + "p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+void Report(benchmark::State& state, StepTimes& times) {
+    Report(state, times.wall);
+    Report(state, times.cpu, "cpu_");
 }
 
 void BM_AnalyticsEnqueuePersist(benchmark::State& state) {
@@ -150,18 +200,17 @@ void BM_AnalyticsEnqueuePersist(benchmark::State& state) {
     Rig rig("enqueue");
     rig.Start(/*open=*/false, /*realClient=*/false);
     rig.Fill(pending);
-    std::vector<double> micros;
-    micros.reserve(100000);
+    StepTimes times;
     for (auto _ : state) {
-        const auto begin = Clock::now();
+        times.Begin();
         rig.tracker.Raise(rig.data);  // queued: the install parameters may not be sent yet
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        times.End();
         state.PauseTiming();
         rig.queue().Dequeue();
         rig.queue().Save();
         state.ResumeTiming();
     }
-    Report(state, micros);
+    Report(state, times);
     rig.Stop();
     rig.Remove();
 }
@@ -175,17 +224,16 @@ void BM_AnalyticsDrainStep(benchmark::State& state) {
     rig.eng->Step();  // the start-up ends; its frame drained one
     rig.tracker.Raise(rig.data);
     AnalyticsModule& module = *AnalyticsModule::instance();
-    std::vector<double> micros;
-    micros.reserve(100000);
+    StepTimes times;
     for (auto _ : state) {
-        const auto begin = Clock::now();
+        times.Begin();
         module.LateUpdate();
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        times.End();
         state.PauseTiming();
         rig.tracker.Raise(rig.data);  // behind the others: the queue stays as long
         state.ResumeTiming();
     }
-    Report(state, micros);
+    Report(state, times);
     rig.Stop();
     rig.Remove();
 }

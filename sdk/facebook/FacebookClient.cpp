@@ -53,8 +53,8 @@ bool FacebookClient::LogAppEvent(std::string_view name, const engine::ValueDicti
     const nlohmann::ordered_json payload = {{"event_name", std::string(name)},
                                             {"params", parameters ? ToJson(*parameters) : nlohmann::ordered_json::object()},
                                             {"advertiser_id_collection", m_collectAdvertiserId}};
-    return m_outbox->Append("event", name, PayloadText(payload)) !=
-           AppendResult::Failed;
+    // Inside the pipeline's id scope an event handed on again after a restart is stored once.
+    return m_outbox->Append("event", name, PayloadText(payload), OutboxEventIdScope::RowId("event")) != AppendResult::Failed;
 }
 
 }  // namespace sdk::facebook

@@ -4,6 +4,7 @@
 #include "packages/analytics-module/Runtime/Core/Adapters/AdjustAdapterEnabled.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/AmplitudeAdapterEnabled.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterEnabled.h"
+#include "sdk/facebook/FacebookClient.h"
 
 #include "AnalyticsTestSupport.h"
 #include "ModuleTestAccess.h"
@@ -118,6 +119,8 @@ TEST_F(AdaptersOnClientsTest, AnEventHandedOnTwiceUnderItsPipelineIdIsStoredOnce
     FirebaseAdapterEnabled firebase(&firebaseClient);
     firebase.Initialize();
     sdk::adjust::AdjustClient adjustClient(folder / "adjust.sqlite", {.attributionDelaySeconds = 0.0});
+    sdk::facebook::FacebookClient facebookClient(folder / "facebook.sqlite");
+    facebookClient.Init({});
     AnalyticsModuleTracker tracker;
     auto installParameters = UserDataLoader::Load<InstallParameters>(*store, InstallParameters::PLAYER_PREFS_KEY);
     AdjustAdapterEnabled adjust(settings, tracker, [](const AdjustAttribution&) {}, &adjustClient);
@@ -131,6 +134,7 @@ TEST_F(AdaptersOnClientsTest, AnEventHandedOnTwiceUnderItsPipelineIdIsStoredOnce
         firebase.TrackEvent("f", nullptr);
         engine::ValueDictionary data{{"level", 3}};
         adjust.TrackEvent("tok", &data);
+        facebookClient.LogAppEvent("fb", &data);
     }
     {
         const sdk::OutboxEventIdScope scope("event-2");
@@ -150,6 +154,9 @@ TEST_F(AdaptersOnClientsTest, AnEventHandedOnTwiceUnderItsPipelineIdIsStoredOnce
     int adjustEvents = 0;
     for (const auto& row : adjustClient.outbox().All()) adjustEvents += row.kind == "event";
     EXPECT_EQ(adjustEvents, 1);
+    int facebookEvents = 0;
+    for (const auto& row : facebookClient.outbox().All()) facebookEvents += row.kind == "event" && row.name == "fb";
+    EXPECT_EQ(facebookEvents, 1);
 }
 
 }  // namespace

@@ -189,15 +189,44 @@ TEST_F(QueueTest, OnAFileStoreEachEventIsOneRowAddedAndRemovedInPlace) {
         EXPECT_FALSE(store->HasKey(kKey)) << "no whole-queue text";
         EXPECT_EQ(RowCount(), 3);
         EXPECT_EQ(queue->Dequeue().eventName, "A");
-        EXPECT_EQ(RowCount(), 3) << "the row stays until the next save";
         ASSERT_TRUE(queue->Save());
+        EXPECT_EQ(RowCount(), 3) << "a removal alone waits for a later write";
+        queue->Enqueue("D", nullptr, nullptr, ETrackingEndpoint::AMPLITUDE, "id-D");
+        ASSERT_TRUE(queue->Save());
+        EXPECT_EQ(RowCount(), 3) << "the removal went with the append";
+        EXPECT_EQ(queue->Dequeue().eventName, "B");
+        ASSERT_TRUE(queue->Flush());
         EXPECT_EQ(RowCount(), 2);
-        // Closed without the store saving anything: like a kill.
+        EXPECT_EQ(queue->Dequeue().eventName, "C");
+        ASSERT_TRUE(queue->Save());
+        // Closed without the store saving anything: like a kill. C's removal was still waiting.
     }
     auto store = OpenStore();
     auto queue = TrackEventCacheDataQueue::Load(store.get());
-    EXPECT_EQ(Names(*queue), (std::vector<std::string>{"B", "C"}));
-    EXPECT_EQ(queue->data()[0]->eventId, "id-B");
+    EXPECT_EQ(Names(*queue), (std::vector<std::string>{"C", "D"})) << "an event whose removal was lost is handed on again";
+    EXPECT_EQ(queue->data()[0]->eventId, "id-C") << "under its own id, which the clients store once";
+}
+
+TEST_F(QueueTest, RemovalsAloneAreWrittenTogetherOnceEnoughHaveGathered) {
+    const int total = static_cast<int>(TrackEventCacheDataQueue::REMOVALS_HELD) * 2 + 3;
+    auto store = OpenStore();
+    auto queue = TrackEventCacheDataQueue::Load(store.get());
+    for (int i = 0; i < total; ++i)
+        queue->Enqueue("E" + std::to_string(i), nullptr, nullptr, ETrackingEndpoint::AMPLITUDE, "id" + std::to_string(i));
+    ASSERT_TRUE(queue->Save());
+    std::vector<int64_t> rows;
+    for (int i = 0; i < total; ++i) {
+        queue->Dequeue();
+        ASSERT_TRUE(queue->Save());
+        rows.push_back(RowCount());
+    }
+    const int64_t held = static_cast<int64_t>(TrackEventCacheDataQueue::REMOVALS_HELD);
+    EXPECT_EQ(rows[held - 2], total) << "fewer than the batch: nothing written";
+    EXPECT_EQ(rows[held - 1], total - held) << "a full batch goes at once";
+    EXPECT_EQ(rows[2 * held - 1], total - 2 * held);
+    EXPECT_EQ(rows.back(), total - 2 * held);
+    ASSERT_TRUE(queue->Flush());
+    EXPECT_EQ(RowCount(), 0);
 }
 
 TEST_F(QueueTest, ALongQueueIsReadAPageAtATimeAndKeepsItsOrderWithNewEventsBehind) {
@@ -228,6 +257,7 @@ TEST_F(QueueTest, ALongQueueIsReadAPageAtATimeAndKeepsItsOrderWithNewEventsBehin
     for (int i = 0; i < total; ++i) expected.push_back("E" + std::to_string(i));
     for (int i = 0; i < added; ++i) expected.push_back("N" + std::to_string(i));
     EXPECT_EQ(order, expected);
+    ASSERT_TRUE(queue->Flush());
     EXPECT_EQ(RowCount(), 0);
 }
 

@@ -88,6 +88,7 @@ AnalyticsModule::AnalyticsModule(const AnalyticsModule& other) : engine::Compone
 }
 
 AnalyticsModule::~AnalyticsModule() {
+    if (m_eventsToTrack) m_eventsToTrack->Flush();
     Unsubscribe();
     *m_alive = false;
     // The attribution adapter keeps a reference to the install parameters: it goes first.
@@ -423,6 +424,8 @@ void AnalyticsModule::OnApplicationPause(bool paused) {
         m_analyticsTracker->PauseSession();
         m_amplitude->UploadEvents();
     }
+    // A paused application may never come back: what was handed on leaves the queue's file now.
+    if (paused && m_eventsToTrack) m_eventsToTrack->Flush();
     if (!paused) m_pauseIsControlled = false;
 }
 
@@ -433,6 +436,7 @@ void AnalyticsModule::OnApplicationQuit() {
     if (m_isApplicationPaused && !m_pauseIsControlled) m_analyticsTracker->EndPreviousSessionIfAppropriate(false);
     m_analyticsTracker->OnApplicationQuit();
     m_amplitude->UploadEvents();
+    if (m_eventsToTrack) m_eventsToTrack->Flush();
 }
 
 void AnalyticsModule::OnAdjustAttributionChanged(const AdjustAttribution& attribution) {

@@ -146,6 +146,24 @@ bool PendingEventTable::Remove(int64_t seq, std::string* error) {
     return true;
 }
 
+bool PendingEventTable::Begin(std::string* error) {
+    const int rc = Exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) *error = Failure(rc, "cannot save the pending events to");
+    return rc == SQLITE_OK;
+}
+
+bool PendingEventTable::Commit(std::string* error) {
+    const int rc = Exec("COMMIT");
+    if (rc == SQLITE_OK) return true;
+    *error = Failure(rc, "cannot save the pending events to");
+    Rollback();
+    return false;
+}
+
+void PendingEventTable::Rollback() {
+    if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
+}
+
 bool PendingEventTable::AppendAll(const std::vector<std::string>& records, std::vector<int64_t>* seqs, std::string* error) {
     seqs->clear();
     int rc = Exec("BEGIN IMMEDIATE");

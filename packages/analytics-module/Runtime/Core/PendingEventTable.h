@@ -5,11 +5,12 @@
 //   CREATE TABLE analytics_pending_events (seq INTEGER PRIMARY KEY, record TEXT NOT NULL);
 //
 // seq is the order of arrival and record the event's saved JSON form. An append or a removal is
-// one statement and one commit of a single row, so its cost does not grow with the queue; being a
-// file of its own, a long queue does not slow the store's own opening checks either. Journal: WAL
-// with synchronous=NORMAL like the store: a row whose Append returned survives the process being
-// killed. SQLite's own checkpoints copy the log into the file every thousand pages or so
-// (some hundreds of events), on the committing thread.
+// one statement on a single row (several go into one transaction between Begin and Commit), so
+// its cost does not grow with the queue; being a file of its own, a long queue does not slow the
+// store's own opening checks either. Journal: WAL with synchronous=NORMAL like the store: a row
+// whose Append (or whose transaction's Commit) returned survives the process being killed.
+// SQLite's own checkpoints copy the log into the file every thousand pages or so (some hundreds of
+// events), on the committing thread.
 //
 // Main thread only.
 #include <cstdint>
@@ -50,6 +51,10 @@ public:
     int64_t Append(std::string_view record, std::string* error);
     /// Deletes one row (a row that is gone already is no failure).
     bool Remove(int64_t seq, std::string* error);
+    /// One transaction around the Appends and Removes up to Commit; Rollback drops them all.
+    bool Begin(std::string* error);
+    bool Commit(std::string* error);
+    void Rollback();
     /// Appends `records` in order in one transaction; their seqs go to *seqs.
     bool AppendAll(const std::vector<std::string>& records, std::vector<int64_t>* seqs, std::string* error);
 

@@ -89,33 +89,47 @@ void TrackEventCacheDataQueue::ReportSaveFailure(const std::string& reason) {
     m_saveFailing = true;
 }
 
-bool TrackEventCacheDataQueue::Save() {
+bool TrackEventCacheDataQueue::Save() { return Write(/*allRemovals=*/false); }
+
+// Without a table every Save wrote everything already.
+bool TrackEventCacheDataQueue::Flush() { return !m_table || Write(/*allRemovals=*/true); }
+
+bool TrackEventCacheDataQueue::Write(bool allRemovals) {
     if (!m_table) {
         if (!m_store) return false;
         m_store->SetString(EVENTS_TO_TRACK_KEY, ToJson());
         // The store logs its own failure; the queue is saved again with the next change.
         return m_store->Save();
     }
+    // Removals ride along with the next append, or go together once REMOVALS_HELD have gathered:
+    // a removal lost to a kill only hands an event on again, and the clients keep one row per id.
+    const bool removeNow = m_unsavedCount > 0 || allRemovals || m_removedRows.size() >= REMOVALS_HELD;
+    const size_t removals = removeNow ? m_removedRows.size() : 0;
+    const size_t firstUnsaved = m_data.size() - m_unsavedCount;
+    if (removals + m_unsavedCount == 0) return true;
+    const bool transaction = removals + m_unsavedCount > 1;
     std::string error;
+    auto fail = [&] {
+        if (transaction) m_table->Rollback();
+        ReportSaveFailure(error);
+        return false;
+    };
+    if (transaction && !m_table->Begin(&error)) return fail();
     // Removals first: a row is deleted only after the event it holds was handed on.
-    while (!m_removedRows.empty()) {
-        if (!m_table->Remove(m_removedRows.back(), &error)) {
-            ReportSaveFailure(error);
-            return false;
-        }
-        m_removedRows.pop_back();
-    }
-    for (size_t i = m_data.size() - m_unsavedCount; i < m_data.size(); ++i) {
-        TrackEventCacheData& record = *m_data[i];
-        m_recordText = record.ToJson().dump();
+    for (size_t i = 0; i < removals; ++i)
+        if (!m_table->Remove(m_removedRows[i], &error)) return fail();
+    m_newRows.clear();
+    for (size_t i = firstUnsaved; i < m_data.size(); ++i) {
+        m_recordText = m_data[i]->ToJson().dump();
         const int64_t row = m_table->Append(m_recordText, &error);
-        if (row == 0) {
-            ReportSaveFailure(error);
-            return false;
-        }
-        record.rowId = row;
-        --m_unsavedCount;
+        if (row == 0) return fail();
+        m_newRows.push_back(row);
     }
+    if (transaction && !m_table->Commit(&error)) return fail();
+    // Only a committed write changes the records: a failed one is tried again whole.
+    m_removedRows.erase(m_removedRows.begin(), m_removedRows.begin() + static_cast<std::ptrdiff_t>(removals));
+    for (size_t i = 0; i < m_newRows.size(); ++i) m_data[firstUnsaved + i]->rowId = m_newRows[i];
+    m_unsavedCount = 0;
     // Behind rows not read yet, new events wait in the table too, read when their turn comes.
     while (m_unloadedCount > 0 && !m_data.empty() && m_data.back()->rowId > m_lastLoadedRow) {
         m_pool.push_back(std::move(m_data.back()));

@@ -4,8 +4,9 @@
 // again by later events.
 //
 // Where it is kept: with a key-value store on a file, one row per event in the pending-event file
-// beside it (PendingEventTable), appended by Save() after Enqueue and deleted by Save() after
-// Dequeue, so saving costs the same whatever the queue's length. With a store that has no
+// beside it (PendingEventTable), appended by Save() after Enqueue and deleted after Dequeue
+// (with the next append, at most REMOVALS_HELD later, or by Flush()), so saving costs the same
+// whatever the queue's length. With a store that has no
 // file (tests, tools, a store that fell back to memory) it is kept the way earlier releases kept
 // it: the whole queue as JSON text under EVENTS_TO_TRACK_KEY, written and made durable by every
 // Save(). Load() reads both, the text form moving into the table once.
@@ -44,9 +45,15 @@ public:
     /// Removes and returns the oldest event; Count() must be at least 1. The record stays valid
     /// until the next Enqueue. Its removal is saved by the next Save().
     const TrackEventCacheData& Dequeue();
-    /// Makes the changes since the last Save durable. False (with one error line per failing
-    /// spell) when that failed; the changes are kept and tried again by the next Save().
+    /// Makes the events enqueued since the last Save durable, in one commit with the removals
+    /// waiting; removals alone wait until REMOVALS_HELD have gathered. False (with one error line
+    /// per failing spell) when that failed; the changes are kept and tried again by the next Save().
     bool Save();
+    /// Save() with every waiting removal written too (pause, quit, the queue's owner going away).
+    bool Flush();
+    /// Removals of events handed on that may wait for a later write. One lost to a kill hands its
+    /// event on again at the next start, and the service clients keep a single row per event id.
+    static constexpr size_t REMOVALS_HELD = 32;
     /// Reads the queue kept in `store` (see above). Damaged text and records are reported and
     /// kept aside or dropped as described at CORRUPTED_KEY and TrackEventCacheData::FromJson;
     /// everything readable is kept. Never fails: without a store the queue is empty.
@@ -72,6 +79,7 @@ public:
 private:
     std::unique_ptr<TrackEventCacheData> TakeRecord();
     void ReportSaveFailure(const std::string& reason);
+    bool Write(bool allRemovals);
     // Reads up to `limit` rows beyond the records in memory.
     void LoadPage(size_t limit);
 
@@ -88,6 +96,7 @@ private:
     int64_t m_lastLoadedRow = 0;
     bool m_saveFailing = false;
     std::string m_recordText;
+    std::vector<int64_t> m_newRows;
 };
 
 }  // namespace TModules::Analytics
