@@ -203,11 +203,14 @@ TEST_F(AnalyticsUserDataTest, PopulateAddsTheSeventeenUserPropertiesInOrder) {
     EXPECT_TRUE(dict == expected);
     EXPECT_EQ(dict.Count(), 17u);
 
-    // A second record adding the same keys is refused at the first one.
+    // A key another record added first keeps that value; the keys after it still go in.
+    engine::ValueDictionary shared{{"session", 99}};
     engine::CaptureLog cap;
-    EXPECT_FALSE(d.Populate(dict));
-    EXPECT_EQ(dict.Count(), 17u);
-    EXPECT_TRUE(cap.Contains(LogLevel::Error, "'app'"));
+    EXPECT_FALSE(d.Populate(shared));
+    EXPECT_EQ(shared.Count(), 17u);
+    EXPECT_EQ(*shared.TryGet("session"), engine::Value(99));
+    EXPECT_EQ(*shared.TryGet("analytics_module_version"), engine::Value("2.7.7"));
+    EXPECT_TRUE(cap.Contains(LogLevel::Error, "'session'"));
 }
 
 TEST_F(AnalyticsUserDataTest, TheTextFormSummarisesTheRecordAndEndsWithItsPersistedForm) {

@@ -110,6 +110,18 @@ TEST_F(InstallParametersTest, TheFirstAttributionAddsInitActAndSimulatedConversi
     EXPECT_THAT(Entries(got), ElementsAreArray(Entries(expected)));
     EXPECT_TRUE(got == expected);
 
+    // A key the event has already keeps its value, and the entries after it still go in.
+    engine::ValueDictionary shared{{"campaign", "from-the-game"}, {"adjust_network_init", "kept"}};
+    {
+        engine::CaptureLog cap;
+        EXPECT_FALSE(p->Populate(shared));
+    }
+    EXPECT_EQ(shared.Count(), 21u);
+    EXPECT_EQ(*shared.TryGet("campaign"), Value("from-the-game"));
+    EXPECT_EQ(*shared.TryGet("adjust_network_init"), Value("kept"));
+    EXPECT_EQ(*shared.TryGet("af_ad"), Value("video-3"));
+    EXPECT_EQ(*shared.TryGet("adjust_trackerToken_act"), Value("abc123"));
+
     EXPECT_EQ(store->GetString(InstallParameters::PLAYER_PREFS_KEY), p->ToJson()) << "saved at once";
     EXPECT_FALSE(waiting.IsCompleted()) << "a waiter resumes in the frame loop";
     eng.Step();

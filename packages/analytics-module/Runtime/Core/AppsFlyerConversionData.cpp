@@ -27,11 +27,12 @@ AppsFlyerConversionData AppsFlyerConversionData::Load(const engine::KeyValueStor
 
 bool AppsFlyerConversionData::Populate(engine::ValueDictionary& dictionary) const {
     if (m_keys.size() != m_values.size() || m_keys.empty()) return true;
+    bool all = true;
     for (size_t i = 0; i < m_keys.size(); ++i) {
         const bool absent = m_values[i] == AnalyticsModule::STRING_NULL_VALUE;
-        if (!dictionary.Add(m_keys[i], absent ? engine::Value() : engine::Value(m_values[i]))) return false;
+        all = dictionary.Add(m_keys[i], absent ? engine::Value() : engine::Value(m_values[i])) && all;
     }
-    return true;
+    return all;
 }
 
 }  // namespace TModules::Analytics

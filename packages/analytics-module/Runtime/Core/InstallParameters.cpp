@@ -64,22 +64,36 @@ std::string InstallParameters::FromAdjust::GetName(std::string_view parameter) c
     return name;
 }
 
+// Every key is offered: a key added already keeps its first value (the dictionary logs it) and the
+// keys after it still go in.
 bool InstallParameters::FromAdjust::Populate(engine::ValueDictionary& d) const {
-    const bool added = d.Add(GetName("adid"), ValueOf(adid)) && d.Add(GetName("network"), ValueOf(network)) &&
-                       d.Add(GetName("adgroup"), ValueOf(adgroup)) && d.Add(GetName("campaign"), ValueOf(campaign)) &&
-                       d.Add(GetName("creative"), ValueOf(creative)) &&
-                       d.Add(GetName("clickLabel"), ValueOf(clickLabel)) &&
-                       d.Add(GetName("trackerName"), ValueOf(trackerName)) &&
-                       d.Add(GetName("trackerToken"), ValueOf(trackerToken));
-    if (!added || !m_haveCost) return added;
-    return d.Add(GetName("costType"), ValueOf(costType)) && d.Add(GetName("costAmount"), costAmount) &&
-           d.Add(GetName("costCurrency"), ValueOf(costCurrency));
+    bool all = true;
+    auto add = [&](std::string_view parameter, engine::Value value) { all = d.Add(GetName(parameter), std::move(value)) && all; };
+    add("adid", ValueOf(adid));
+    add("network", ValueOf(network));
+    add("adgroup", ValueOf(adgroup));
+    add("campaign", ValueOf(campaign));
+    add("creative", ValueOf(creative));
+    add("clickLabel", ValueOf(clickLabel));
+    add("trackerName", ValueOf(trackerName));
+    add("trackerToken", ValueOf(trackerToken));
+    if (m_haveCost) {
+        add("costType", ValueOf(costType));
+        add("costAmount", costAmount);
+        add("costCurrency", ValueOf(costCurrency));
+    }
+    return all;
 }
 
 bool InstallParameters::FromAdjust::PopulateSimulatedAppsFlyerConversionData(engine::ValueDictionary& d) const {
-    return d.Add("media_source", ValueOf(NetworkNameSimplifier::Simplify(network))) &&
-           d.Add("campaign", ValueOf(campaign)) && d.Add("af_siteid", ValueOf(adgroup)) &&
-           d.Add("adset", ValueOf(adgroup)) && d.Add("af_ad", ValueOf(creative));
+    bool all = true;
+    auto add = [&](std::string_view key, engine::Value value) { all = d.Add(key, std::move(value)) && all; };
+    add("media_source", ValueOf(NetworkNameSimplifier::Simplify(network)));
+    add("campaign", ValueOf(campaign));
+    add("af_siteid", ValueOf(adgroup));
+    add("adset", ValueOf(adgroup));
+    add("af_ad", ValueOf(creative));
+    return all;
 }
 
 void InstallParameters::Timeout() {
@@ -109,9 +123,13 @@ void InstallParameters::InitializeUserData() {
 
 bool InstallParameters::Populate(engine::ValueDictionary& dictionary) const {
     if (!m_haveBeenReceived) return true;
-    if (!m_adjustInit.Populate(dictionary) || !m_adjustAct.Populate(dictionary)) return false;
-    if (m_appsFlyerConversionData.exists) return m_appsFlyerConversionData.Populate(dictionary);
-    return m_adjustInit.PopulateSimulatedAppsFlyerConversionData(dictionary);
+    // Each part goes in whole even when an earlier one met a key the event had already.
+    const bool init = m_adjustInit.Populate(dictionary);
+    const bool act = m_adjustAct.Populate(dictionary);
+    const bool conversion = m_appsFlyerConversionData.exists
+                                ? m_appsFlyerConversionData.Populate(dictionary)
+                                : m_adjustInit.PopulateSimulatedAppsFlyerConversionData(dictionary);
+    return init && act && conversion;
 }
 
 void InstallParameters::OnAfterDeserialize() {

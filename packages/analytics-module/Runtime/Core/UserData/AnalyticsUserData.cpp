@@ -84,16 +84,28 @@ bool AnalyticsUserData::IsValid() const {
 
 bool AnalyticsUserData::Populate(engine::ValueDictionary& d) const {
     using K = UserData_AnalyticsModule;
-    return d.Add(K::APP_NAME, appName) && d.Add(K::DEVICE_ID, deviceId) && d.Add(K::IDFA_GAID, idfa_gaid) &&
-           d.Add(K::COHORT_DAY, cohortDay) && d.Add(K::COHORT_DAY_NUMBER, cohortDayNumber) &&
-           d.Add(K::COHORT_YEAR_NUMBER, cohortYearNumber) && d.Add(K::COHORT_WEEKDAY, cohortWeekday) &&
-           d.Add(K::COHORT_WEEK_NUMBER, cohortWeekNumber) && d.Add(K::START_VERSION, startVersion) &&
-           d.Add(K::DEVICE_TYPE, deviceType) && d.Add(K::APP_VERSION, appVersion) &&
-           d.Add(K::SESSION_COUNT, sessionCount) && d.Add(K::DAYS_AFTER_INSTALL, daysAfterInstall) &&
-           d.Add(K::ACTIVE_DAYS_AFTER_INSTALL, activeDaysAfterInstall) &&
-           d.Add(K::TIME_SPENT_IN_GAME, timeSpentInGame) &&
-           d.Add(K::INSTALL_PARAMETERS_UPDATED, installParamChanged) &&
-           d.Add(K::ANALYTICS_MODULE_VERSION, K::MODULE_VERSION);
+    // Every key is offered: one that another record added already keeps its first value (the
+    // dictionary logs it), and the keys after it still go in.
+    bool all = true;
+    auto add = [&](std::string_view key, const auto& value) { all = d.Add(key, value) && all; };
+    add(K::APP_NAME, appName);
+    add(K::DEVICE_ID, deviceId);
+    add(K::IDFA_GAID, idfa_gaid);
+    add(K::COHORT_DAY, cohortDay);
+    add(K::COHORT_DAY_NUMBER, cohortDayNumber);
+    add(K::COHORT_YEAR_NUMBER, cohortYearNumber);
+    add(K::COHORT_WEEKDAY, cohortWeekday);
+    add(K::COHORT_WEEK_NUMBER, cohortWeekNumber);
+    add(K::START_VERSION, startVersion);
+    add(K::DEVICE_TYPE, deviceType);
+    add(K::APP_VERSION, appVersion);
+    add(K::SESSION_COUNT, sessionCount);
+    add(K::DAYS_AFTER_INSTALL, daysAfterInstall);
+    add(K::ACTIVE_DAYS_AFTER_INSTALL, activeDaysAfterInstall);
+    add(K::TIME_SPENT_IN_GAME, timeSpentInGame);
+    add(K::INSTALL_PARAMETERS_UPDATED, installParamChanged);
+    add(K::ANALYTICS_MODULE_VERSION, K::MODULE_VERSION);
+    return all;
 }
 
 std::string AnalyticsUserData::ToString() const {
