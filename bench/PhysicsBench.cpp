@@ -1,6 +1,7 @@
 // Physics figures: a step of a heap of convex items settling in a box and once asleep, the same
-// world stepped through bare Bullet, the 1,000-item step against the 300-item one in turns, and a
-// pick ray into a 300-item heap.
+// world stepped through bare Bullet, the 1,000-item step against the 300-item one in turns, each
+// of the engine's own physics parts against Bullet's stock part, and a pick ray into a 300-item
+// heap.
 //
 // The heap: N convex-hull items (three kinds, 0.2 to 0.3 m across, 14 to 24 points) dropped in a
 // grid into an open box whose floor grows with N: N / 6.5 slots of 0.4 m square, so every heap is
@@ -62,7 +63,8 @@ std::vector<Vec3> Can(float r, float h) {
     return pts;
 }
 
-/// An engine with one scene holding the box and the heap.
+/// An engine with one scene holding the box and the heap (or the heap in a scene of an engine
+/// made elsewhere, which must outlive it).
 struct Heap {
     std::unique_ptr<Engine> eng;
     Scene* scene = nullptr;
@@ -71,11 +73,17 @@ struct Heap {
     float width = 0;  // inner size of the box along x
     float depth = 0;  // and along z
 
-    explicit Heap(int n) {
+    /// variant: another set of the items' starting turns (0: the heap every benchmark drops).
+    explicit Heap(int n, const PhysicsParts& parts = {}, int variant = 0) {
         eng = std::make_unique<Engine>();
         eng->scenes().Register("Bench", [](Scene&) {});
         eng->scenes().LoadSceneNow("Bench");
-        scene = eng->scenes().active();
+        Build(*eng->scenes().active(), n, parts, variant);
+    }
+    Heap(Scene& in, int n, const PhysicsParts& parts) { Build(in, n, parts, 0); }
+
+    void Build(Scene& in, int n, const PhysicsParts& parts, int variant) {
+        scene = &in;
         // Items drop from a grid of cols x rows places, spread over the floor; item i drops from
         // 0.35 m higher for every n / 6.5 items before it.
         const float slots = float(n) / 6.5f, slotSize = 0.4f;
@@ -103,11 +111,17 @@ struct Heap {
             GameObject* go = scene->CreateGameObject("item" + std::to_string(i));
             go->SetLayer(kItemLayer);
             go->transform.localPosition = pos;
-            go->transform.localRotation = QuatFromEuler(Vec3(float(i * 37 % 360), float(i * 73 % 360), float(i * 11 % 360)));
+            const int turn = i + 101 * variant;
+            go->transform.localRotation = QuatFromEuler(Vec3(float(turn * 37 % 360), float(turn * 73 % 360), float(turn * 11 % 360)));
             go->AddComponent<MeshCollider>()->SetConvexPoints(kinds[i % 3]);
             items.push_back(go->AddComponent<Rigidbody>());
         }
         world = &scene->System<PhysicsWorld>();
+        if (parts != PhysicsParts{}) {
+            PhysicsSettings settings = world->settings();
+            settings.parts = parts;
+            world->SetSettings(settings);
+        }
         world->SyncTransforms();
     }
 
@@ -330,5 +344,94 @@ void SettlingScaling(benchmark::State& state) {
     state.counters["ratio"] = seconds[0] > 0 ? seconds[1] / seconds[0] : 0;
 }
 BENCHMARK(SettlingScaling)->Iterations(2 * kSettleWindows)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The engine's own physics parts, each of which can be put back to Bullet's stock part, and
+// every one of them at once ("all": stock Bullet throughout).
+enum Part { kNarrowPhase, kHulls, kIslands, kAllParts };
+const char* const kPartNames[] = {"narrow_phase", "hulls", "islands", "all"};
+
+PhysicsParts WithStock(int part) {
+    PhysicsParts p;
+    if (part == kNarrowPhase || part == kAllParts) p.narrowPhase = false;
+    if (part == kHulls || part == kAllParts) p.hulls = false;
+    if (part == kIslands || part == kAllParts) p.islands = false;
+    return p;
+}
+
+/// One of the engine's own parts against Bullet's stock part on the settling heap: two heaps, one
+/// with all the engine's parts and one with that part put back, built alike and stepped in turns
+/// step by step (the one that goes first alternating), so that a busy machine slows both alike.
+/// Reported time: the engine's step; counters: both, stock over own (above 1: the own part is
+/// faster), and the seconds a heap then takes from the drop until all of it sleeps, each way (the
+/// mean of three drops, the items turned differently in each: one heap's time swings by seconds).
+/// Arguments: the part (see kPartNames, which labels the row), the items.
+void PartAgainstStock(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int part = int(state.range(0)), n = int(state.range(1));
+    const PhysicsParts stockParts = WithStock(part);
+    // One engine (there is one at a time) with the two heaps in its two scenes, the active one
+    // and the persistent one, each scene with its own world.
+    struct Pair {
+        std::unique_ptr<Engine> eng;
+        std::unique_ptr<Heap> own, stock;
+        Pair(int n, const PhysicsParts& stockParts) : eng(std::make_unique<Engine>()) {
+            eng->scenes().Register("Bench", [](Scene&) {});
+            eng->scenes().LoadSceneNow("Bench");
+            own = std::make_unique<Heap>(*eng->scenes().active(), n, PhysicsParts{});
+            stock = std::make_unique<Heap>(eng->scenes().persistent(), n, stockParts);
+        }
+    };
+    std::unique_ptr<Pair> pair;
+    int used = kSettleWindow;
+    double ownSeconds = 0, stockSeconds = 0;
+    long turn = 0;
+    for (auto _ : state) {
+        if (used >= kSettleWindow) {
+            pair.reset();
+            pair = std::make_unique<Pair>(n, stockParts);
+            pair->own->StepEngine(kSettleStart);
+            pair->stock->StepEngine(kSettleStart);
+            used = 0;
+        }
+        double seconds[2] = {0, 0};
+        Heap* heaps[2] = {pair->own.get(), pair->stock.get()};
+        for (int k = 0; k < 2; ++k) {
+            const int which = (k + int(turn & 1)) & 1;
+            auto t0 = Clock::now();
+            heaps[which]->world->Step(kStep);
+            seconds[which] = std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        ++turn;
+        ++used;
+        ownSeconds += seconds[0];
+        stockSeconds += seconds[1];
+        state.SetIterationTime(seconds[0]);
+    }
+    pair.reset();
+    constexpr int kDrops = 3;
+    double ownSettle = 0, stockSettle = 0;
+    for (int variant = 0; variant < kDrops; ++variant) {
+        {
+            Heap own(n, PhysicsParts{}, variant);
+            ownSettle += own.SettleFully() * kStep / kDrops;
+        }
+        Heap stock(n, stockParts, variant);
+        stockSettle += stock.SettleFully() * kStep / kDrops;
+    }
+    const double iters = double(state.iterations());
+    state.SetLabel(kPartNames[part]);
+    state.counters["items"] = n;
+    state.counters["own_ms"] = ownSeconds / iters * 1e3;
+    state.counters["stock_ms"] = stockSeconds / iters * 1e3;
+    state.counters["stock_over_own"] = ownSeconds > 0 ? stockSeconds / ownSeconds : 0;
+    state.counters["own_sleep_s"] = ownSettle;
+    state.counters["stock_sleep_s"] = stockSettle;
+}
+BENCHMARK(PartAgainstStock)
+        ->ArgsProduct({{kNarrowPhase, kHulls, kIslands, kAllParts}, {50, 100, 300}})
+        ->ArgNames({"part", "items"})
+        ->Iterations(kSettleSteps)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,6 +38,7 @@ void Collider::BuildShape(const Vec3& absScale) {
 }
 
 float Collider::HullMargin() const { return m_link.world ? m_link.world->settings().hullMargin : PhysicsSettings{}.hullMargin; }
+bool Collider::OwnHulls() const { return m_link.world ? m_link.world->settings().parts.hulls : PhysicsParts{}.hulls; }
 
 void Collider::MarkShapeDirty() {
     m_forceRebuild = true;

@@ -68,6 +68,8 @@ protected:
     void MarkShapeDirty();
     /// The collision skin convex hulls get in this collider's world.
     float HullMargin() const;
+    /// Whether convex hulls in this collider's world are the engine's HullShape (else Bullet's).
+    bool OwnHulls() const;
 
 private:
     ColliderLink m_link;

@@ -24,7 +24,7 @@ namespace {
 // most recently made hulls alive (kKeptAlive of them, a few kilobytes each): a reloaded level
 // finds its items' hulls ready although the last scene's colliders took theirs along.
 struct HullKey {
-    std::vector<uint32_t> bits;  // the points, then the scale and the margin, bit for bit
+    std::vector<uint32_t> bits;  // the points, then the scale, the margin and the kind, bit for bit
     bool operator==(const HullKey&) const = default;
 };
 
@@ -87,9 +87,10 @@ Bounds MeshCollider::bounds() const {
 }
 
 namespace {
-/// The shared hull of `points` scaled by absScale with the given skin: found in the cache or
-/// computed and added to it. Null when the points make no hull; *why then says why.
-ShapePtr HullOf(const std::vector<Vec3>& points, const Vec3& absScale, float margin, std::string* why) {
+/// The shared hull of `points` scaled by absScale with the given skin, the engine's HullShape or
+/// (own false) Bullet's stock hull: found in the cache or computed and added to it. Null when the
+/// points make no hull; *why then says why.
+ShapePtr HullOf(const std::vector<Vec3>& points, const Vec3& absScale, float margin, bool own, std::string* why) {
     if (points.size() < 4) {
         *why = std::to_string(points.size()) + " points make no convex hull (4 or more needed); it collides with nothing";
         return nullptr;
@@ -100,6 +101,7 @@ ShapePtr HullOf(const std::vector<Vec3>& points, const Vec3& absScale, float mar
         for (int i = 0; i < 3; ++i) key.bits.push_back(std::bit_cast<uint32_t>(p[i]));
     for (int i = 0; i < 3; ++i) key.bits.push_back(std::bit_cast<uint32_t>(absScale[i]));
     key.bits.push_back(std::bit_cast<uint32_t>(margin));
+    key.bits.push_back(own ? 1 : 0);
     if (ShapePtr shared = Hulls().Find(key)) return shared;
 
     std::vector<Vec3> scaled;
@@ -118,7 +120,9 @@ ShapePtr HullOf(const std::vector<Vec3>& points, const Vec3& absScale, float mar
         *why = "the points span no volume; it collides with nothing";
         return nullptr;
     }
-    auto shape = std::make_shared<HullShape>(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
+    ShapePtr shape;
+    if (own) shape = std::make_shared<HullShape>(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
+    else shape = std::make_shared<btConvexHullShape>(hull.vertices[0].m_floats, hull.vertices.size(), sizeof(btVector3));
     shape->setMargin(shrunk > 0 ? shrunk : 0.001f);
     Hulls().Add(std::move(key), shape);
     return shape;
@@ -127,14 +131,14 @@ ShapePtr HullOf(const std::vector<Vec3>& points, const Vec3& absScale, float mar
 
 ShapePtr MeshCollider::MakeShape(const Vec3& absScale) {
     std::string why;
-    ShapePtr shape = HullOf(m_points, absScale, HullMargin(), &why);
+    ShapePtr shape = HullOf(m_points, absScale, HullMargin(), OwnHulls(), &why);
     if (!shape) Log::Warning("MeshCollider on '" + gameObject().name + "': " + why);
     return shape;
 }
 
 bool MeshCollider::PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale, float margin) {
     std::string why;
-    return HullOf(points, absScale, margin, &why) != nullptr;
+    return HullOf(points, absScale, margin, PhysicsParts{}.hulls, &why) != nullptr;
 }
 
 bool MeshCollider::PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale) {

@@ -18,7 +18,8 @@ public:
     /// Computes ahead of time the hull that a collider with these points builds on an object of
     /// this absolute world scale in a world of this hull margin (the default settings' margin
     /// when none is given), so that the first such collider finds it made: a hull takes a few
-    /// hundred microseconds. False when the points make no hull. Thread-safe.
+    /// hundred microseconds. False when the points make no hull. Thread-safe. (The engine's own
+    /// hulls, which worlds use unless their parts say otherwise.)
     static bool PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale, float margin);
     static bool PrepareHull(const std::vector<Vec3>& points, const Vec3& absScale);
 

@@ -2,9 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
-#include "engine/physics/Broadphase.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/ContactSolver.h"
 #include "engine/physics/ConvexPair.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -96,11 +94,26 @@ private:
     ConvexPairCreateFunc& m_convex;
 };
 
+// The fields of a Bullet body that the pair loop and the island walk read before they need them.
+// Bullet keeps most of them protected with no accessor that returns a reference, so their
+// addresses come from member pointers named through this class: the compiler works them out from
+// Bullet's own declarations, and they follow its layout whatever the version (a field renamed or
+// gone fails the build). Never made: it only names the fields.
+struct BodyFields final : btCollisionObject {
+    BodyFields() = delete;
+    static const void* Pose(const btCollisionObject& o) { return &o.getWorldTransform(); }
+    static const void* Origin(const btCollisionObject& o) { return &o.getWorldTransform().getOrigin(); }
+    static const void* Shape(const btCollisionObject& o) { return &(o.*&BodyFields::m_collisionShape); }
+    static const void* Flags(const btCollisionObject& o) { return &(o.*&BodyFields::m_collisionFlags); }
+    static const void* IslandTag(const btCollisionObject& o) { return &(o.*&BodyFields::m_islandTag1); }
+    static const void* Activation(const btCollisionObject& o) { return &(o.*&BodyFields::m_activationState1); }
+    static const void* CollideWith(const btCollisionObject& o) { return &(o.*&BodyFields::m_checkCollideWith); }
+};
+
 // In a big heap the pairs' boxes, bodies and pair states do not stay in cache, and the pair loop
 // would wait for each in turn. So each pair asks for the memory of those a few places after it in
 // the array: the far one's boxes and pair state, the nearer one's bodies (its boxes are in by
-// then). The body offsets are where Bullet keeps the pose, then the shape, flags and activation,
-// then the collide-with switch; a wrong guess costs a wasted prefetch, nothing more.
+// then): the pose, the shape, flags and activation, and the collide-with switch.
 // Always inlined: a function that only prefetches has no effect the compiler can see, and GCC
 // drops a call to it altogether.
 [[gnu::always_inline]] inline void PrefetchAhead(const btBroadphasePair& pair, const PairDispatcher& d) {
@@ -118,8 +131,10 @@ private:
     if (d.end() - &pair > kNear) {
         const btBroadphasePair& near = (&pair)[kNear];
         for (const btBroadphaseProxy* proxy : {near.m_pProxy0, near.m_pProxy1}) {
-            const char* body = static_cast<const char*>(proxy->m_clientObject);
-            for (int offset : {16, 72, 200, 248, 320}) __builtin_prefetch(body + offset);
+            const auto& body = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            for (const void* field : {BodyFields::Pose(body), BodyFields::Origin(body), BodyFields::Shape(body), BodyFields::Flags(body),
+                         BodyFields::Activation(body), BodyFields::CollideWith(body)})
+                __builtin_prefetch(field);
         }
     }
 }
@@ -187,14 +202,15 @@ protected:
         btDispatcher* d = getDispatcher();
         // The manifolds lie all over memory in a big heap: each asks for the one eight on (its
         // count and bodies, at its end) and for the flags and island tag of the bodies of the one
-        // four on (where Bullet keeps them; a wrong guess costs a wasted prefetch).
-        constexpr int kIslandFieldsAt = 228;
+        // four on.
         for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
             if (i + 8 < n) __builtin_prefetch(reinterpret_cast<const char*>(d->getManifoldByIndexInternal(i + 8)) + sizeof(btPersistentManifold) - 40);
             if (i + 4 < n) {
                 const btPersistentManifold* ahead = d->getManifoldByIndexInternal(i + 4);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead->getBody0()) + kIslandFieldsAt);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead->getBody1()) + kIslandFieldsAt);
+                for (const btCollisionObject* body : {ahead->getBody0(), ahead->getBody1()}) {
+                    __builtin_prefetch(BodyFields::Flags(*body));
+                    __builtin_prefetch(BodyFields::IslandTag(*body));
+                }
             }
             const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
             if (m->getNumContacts() > 0) join(m->getBody0(), m->getBody1());
@@ -235,22 +251,45 @@ struct PhysicsEntry {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene) {
     m_config = Spare().Take();
-    m_convexPairs = std::make_unique<ConvexPairCreateFunc>();
-    m_dispatcher = std::make_unique<PairDispatcher>(m_config.get(), *m_convexPairs);
-    RegisterConvexPairs(*m_dispatcher, *m_convexPairs);
-    m_dispatcher->setNearCallback(&TightNearCallback);
-    m_pairCache = std::make_unique<PairCache>();
-    m_broadphase = std::make_unique<Broadphase>(*m_pairCache);
-    m_solver = std::make_unique<ContactSolver>();
-    m_world = std::make_unique<ContactIslandWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
-    m_world->setGravity(ToBt(m_settings.gravity));
-    // Sleeping and static objects keep their boxes; moved ones are updated by hand in SyncEntry.
-    m_world->setForceUpdateAllAabbs(false);
-    m_world->getSolverInfo().m_numIterations = m_settings.solverIterations;
+    MakeBulletWorld();
     gDeactivationTime = m_settings.sleepDelay;
     m_emptyShape = std::make_unique<btCompoundShape>(false, 0);
     m_entries.reserve(256);
     Physics::Install(scene.engine());
+}
+
+void PhysicsWorld::MakeBulletWorld() {
+    const PhysicsParts& parts = m_settings.parts;
+    if (parts.narrowPhase) {
+        m_convexPairs = std::make_unique<ConvexPairCreateFunc>();
+        m_dispatcher = std::make_unique<PairDispatcher>(m_config.get(), *m_convexPairs);
+        RegisterConvexPairs(*m_dispatcher, *m_convexPairs);
+        m_dispatcher->setNearCallback(&TightNearCallback);
+    } else {
+        m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    }
+    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    if (parts.islands) m_world = std::make_unique<ContactIslandWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
+    else m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_config.get());
+    m_world->setGravity(ToBt(m_settings.gravity));
+    // Sleeping and static objects keep their boxes; moved ones are updated by hand in SyncEntry.
+    m_world->setForceUpdateAllAabbs(false);
+    m_world->getSolverInfo().m_numIterations = m_settings.solverIterations;
+    // Two friction directions kept from step to step (not turned with each step's sliding
+    // velocity): without them a heap's last items can creep on each other and never sleep.
+    m_world->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS |
+                                             SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION |
+                                             SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
+}
+
+// Whatever uses the configuration goes before it (the bodies are out of the world by now).
+void PhysicsWorld::DropBulletWorld() {
+    m_world.reset();
+    m_solver.reset();
+    m_broadphase.reset();
+    m_dispatcher.reset();
+    m_convexPairs.reset();
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -272,13 +311,7 @@ PhysicsWorld::~PhysicsWorld() {
         if (&b->gameObject().scene() != &m_scene) b->gameObject().scene().System<PhysicsWorld>().Attach(*b);
     for (Collider* c : colliders)
         if (&c->gameObject().scene() != &m_scene) c->gameObject().scene().System<PhysicsWorld>().Attach(*c);
-    // Whatever uses the configuration goes before it is handed on.
-    m_world.reset();
-    m_solver.reset();
-    m_broadphase.reset();
-    m_pairCache.reset();
-    m_dispatcher.reset();
-    m_convexPairs.reset();
+    DropBulletWorld();
     m_emptyShape.reset();
     Spare().Give(std::move(m_config));
 }
@@ -296,7 +329,15 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
 }
 
 void PhysicsWorld::SetSettings(const PhysicsSettings& s) {
+    const bool remake = s.parts != m_settings.parts;
+    if (remake) {
+        // Out of the old world (keeping their poses and velocities) before it goes; each entry
+        // joins the new one when it is rebuilt below.
+        for (auto& e : m_entries) Unlink(*e);
+        DropBulletWorld();
+    }
     m_settings = s;
+    if (remake) MakeBulletWorld();
     m_world->setGravity(ToBt(s.gravity));
     m_world->getSolverInfo().m_numIterations = s.solverIterations;
     gDeactivationTime = s.sleepDelay;

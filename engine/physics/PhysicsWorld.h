@@ -30,11 +30,27 @@ class btRigidBody;
 namespace engine {
 
 class Collider;
-class PairCache;
 class GameObject;
 class Rigidbody;
 struct ConvexPairCreateFunc;
 struct PhysicsEntry;
+
+/// Which of the engine's own parts stand in for Bullet's in a world. Each one switched off puts
+/// Bullet's stock part back, so that each can be measured against what it replaces
+/// (bench/PhysicsBench.cpp, figures in bench/README.md). The defaults, the engine's own, are the
+/// faster ones; the islands step as fast as Bullet's.
+struct PhysicsParts {
+    /// ConvexPair (see ConvexPair.h) for hull and box pairs, and the near callback that passes
+    /// over pairs whose true boxes are apart. Off: Bullet's dispatcher as it comes.
+    bool narrowPhase = true;
+    /// HullShape (see HullShape.h) for mesh colliders' hulls. Off: btConvexHullShape, which the
+    /// engine's narrow phase measures with Bullet's GJK and EPA (CoreDistance reads HullShape).
+    bool hulls = true;
+    /// Islands of bodies that touch. Off: Bullet's islands of bodies whose padded boxes overlap.
+    bool islands = true;
+
+    bool operator==(const PhysicsParts&) const = default;
+};
 
 /// Tuning shared by every body of a world; defaults suit items some 0.1..1 m across.
 struct PhysicsSettings {
@@ -46,6 +62,7 @@ struct PhysicsSettings {
     float sleepDelay = 1.0f;
     float hullMargin = 0.01f;            ///< collision skin of convex hulls (the hull is shrunk to keep its size)
     int solverIterations = 10;
+    PhysicsParts parts;
 };
 
 class PhysicsWorld : public SceneSystem {
@@ -62,7 +79,8 @@ public:
     Vec3 gravity() const { return m_settings.gravity; }
     void SetGravity(const Vec3& g);
     const PhysicsSettings& settings() const { return m_settings; }
-    /// Applies new tuning to every body (rebuilds them before the next step).
+    /// Applies new tuning to every body (rebuilds them before the next step). Other `parts` remake
+    /// Bullet's world at once; the bodies keep their poses and velocities.
     void SetSettings(const PhysicsSettings& s);
 
     /// One physics step of dt seconds (see the class comment for what it does).
@@ -108,13 +126,14 @@ private:
     void SyncForQuery();
     void WriteBack();
     void WakeInBox(const Vec3& lo, const Vec3& hi);
+    void MakeBulletWorld();
+    void DropBulletWorld();
 
     Scene& m_scene;
     PhysicsSettings m_settings;
     std::unique_ptr<btDefaultCollisionConfiguration> m_config;
     std::unique_ptr<ConvexPairCreateFunc> m_convexPairs;  // outlives the dispatcher
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
-    std::unique_ptr<PairCache> m_pairCache;  // outlives the broadphase
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
     std::unique_ptr<btConstraintSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
