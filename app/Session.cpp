@@ -3,6 +3,7 @@
 #include "Profile.h"
 #include "Script.h"
 
+#include "Analytics/AnalyticsReport.h"
 #include "Automation/AutoPlayer.h"
 #include "Automation/TrayInvariants.h"
 #include "Consent/ConsentGate.h"
@@ -35,6 +36,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsModule.h"
 #include "sdk/outbox/Outbox.h"
 
 #include <nlohmann/json.hpp>
@@ -71,6 +73,14 @@ engine::Button* FindButton(engine::Engine& eng, engine::GameObject* root, const 
 bool ConsentDone(engine::Engine& eng) {
     trayful::ConsentGate* gate = eng.FindObjectOfType<trayful::ConsentGate>();
     return !gate || gate->Done();
+}
+
+/// The analytics module is not in the middle of starting its clients (which opens their outboxes
+/// and would otherwise land in the level's first frames). It may still wait for the install
+/// parameters.
+bool AnalyticsSettled() {
+    using TModules::Analytics::AnalyticsModule;
+    return AnalyticsModule::isInitialized() || !AnalyticsModule::isStarting();
 }
 
 /// The centre of a button's rectangle, in screen pixels: where a tap on it goes.
@@ -186,6 +196,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     setup.renderer = rendererRaw;
     setup.rotatingCursor = o.rotatingCursor;
     setup.recordFolder = o.recordFolder;
+    setup.analytics = o.analytics;
     if (!o.assetsRoot.empty()) setup.assetsRoot = o.assetsRoot;
     trayful::Game game(eng, setup);
 
@@ -217,7 +228,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     };
     auto startPendingLevel = [&] {
         if (pendingLevel < 0) return;
-        if (!ConsentDone(eng)) return;
+        if (!ConsentDone(eng) || !AnalyticsSettled()) return;
         trayful::LevelController::Instance()->_currentLevelIndex = pendingLevel;
         eng.scenes().LoadScene(trayful::kGameplayScene);
         profile.LevelLoadRequested();
@@ -233,6 +244,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
             if (o.profile) profile.BeginFrame();
             eng.Frame();
             if (o.profile) endFrame();
+            // Focus lost or minimised: the application is in the background, as a phone's would be.
+            if (window->inForeground() == eng.paused()) eng.SetPaused(!window->inForeground());
             if (trayful::GameplayController* gc = trayful::GameplayController::Instance(); gc && gc->currentLevel && spawnedMs < 0)
                 spawnedMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();  // spawned and drawn
             if (o.printStartup && !printed) {
@@ -420,6 +433,8 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
             if (now() > limit) break;
         }
     }
+    // The session's length as it stood before the quit closed it.
+    const double analyticsSessionSeconds = o.analytics ? trayful::AnalyticsReport::Current().sessionSeconds : 0;
     eng.NotifyQuit();
 
     trayful::GameplayController* gc = trayful::GameplayController::Instance();
@@ -456,6 +471,11 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     }
     summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
     if (o.profile) summary["profile"] = profile.Summary();
+    if (o.analytics) {
+        trayful::AnalyticsReport report = trayful::AnalyticsReport::Current();
+        report.sessionSeconds = analyticsSessionSeconds;
+        summary["analytics"] = report.ToJson();
+    }
     if (out) {
         out->level = summary["level"].get<int>();
         out->result = result;

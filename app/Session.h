@@ -29,6 +29,7 @@ struct SessionOptions {
     bool rotatingCursor = false;    ///< draw the turning cursor (recordings)
     std::string recordFolder;       ///< record frames into this folder
     std::string assetsRoot;         ///< the game's assets folder (empty: the shipped one)
+    bool analytics = false;         ///< start the analytics module once the terms are accepted (one run per process)
 };
 
 struct SessionResult {

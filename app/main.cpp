@@ -61,8 +61,11 @@ int main(int argc, char** argv) {
     app.add_flag("--rotating-cursor", play.rotatingCursor, "Draw the turning cursor (for recordings)");
     app.add_option("--record", play.recordFolder, "Record frames as PNG files into this folder");
 
+    // Play and runs report to the analytics module (its clients keep their outboxes in the data folder).
+    play.analytics = true;
     trayfulapp::SessionOptions run;
     run.headless = true;
+    run.analytics = true;
     CLI::App* runCmd = app.add_subcommand("run", "Run a level");
     runCmd->add_flag("--headless", run.headless, "Run without a window (the default for run)");
     runCmd->add_option("--level", run.level, "Level index (default 0)")->check(kLevelIndex);

@@ -51,6 +51,8 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool closeRequested = false;
+    bool focusLost = false;
+    bool minimised = false;
     float dpi = 96;
     std::string glDescription;
     std::vector<WindowInputEvent> events;
@@ -141,7 +143,14 @@ void Window::PollEvents() {
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     w.UpdateScreen();
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    w.focusLost = true;
                     w.events.push_back({WindowInputEvent::Kind::ReleaseAll});
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    w.focusLost = false;
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    w.minimised = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    w.minimised = false;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -231,6 +240,7 @@ int Window::height() const {
 
 float Window::dpi() const { return m_impl->dpi; }
 bool Window::closeRequested() const { return m_impl->closeRequested; }
+bool Window::inForeground() const { return !m_impl->focusLost && !m_impl->minimised; }
 const std::string& Window::glDescription() const { return m_impl->glDescription; }
 
 Vec2 Window::WindowPointToPixels(float x, float y) const {

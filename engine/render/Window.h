@@ -56,6 +56,9 @@ public:
     float dpi() const;
     /// True once the window was asked to close (the quit request is also made to Application).
     bool closeRequested() const;
+    /// False while the window has lost the keyboard focus or is minimised (the application is in
+    /// the background); true again once it is back. Follows the events PollEvents has read.
+    bool inForeground() const;
     /// GL_RENDERER and GL_VERSION of the context, e.g. "llvmpipe (LLVM 15.0.6, 256 bits) / 4.5 (Core Profile) Mesa 22.3.6".
     const std::string& glDescription() const;
 

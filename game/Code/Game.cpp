@@ -1,5 +1,8 @@
 #include "Game.h"
 
+#include "AnalyticsController.h"
+#include "Analytics/Trackers/GameAnalyticsTracker.h"
+
 #include "Core/Data/BcScriptableObject.h"
 #include "Core/Data/BoosterAssetTypes.h"
 #include "Core/Data/DataAssetTypes.h"
@@ -8,6 +11,7 @@
 #include "Core/Presenter/GameplayController.h"
 #include "Consent/ConsentGate.h"
 #include "Core/Presenter/LevelController.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsModuleSettings.h"
 #include "packages/user-consent-module/Runtime/Scripts/UserConsentModule.h"
 #include "Core/Presenter/GameFeel.h"
 #include "Core/Presenter/GameSettings.h"
@@ -53,6 +57,10 @@ Game::Game(engine::Engine& engine, GameSetup setup)
     m_resources->Register<SceneLooks>("SceneLooks");
     BcScriptableObject<>::SetResources(m_resources.get());
     TModules::UserConsent::UserConsentModule::SetResources(m_resources.get());
+    TModules::Analytics::AnalyticsModuleSettings::RegisterAssetTypes(*m_resources);
+    m_resources->Register<GameAnalyticsTracker>("GameAnalyticsTracker");
+    AnalyticsController::SetSetup(m_setup.analytics ? AnalyticsController::Setup{m_resources.get(), m_setup.analyticsServices}
+                                                    : AnalyticsController::Setup{});
     m_context.resources = m_resources.get();
     m_context.renderer = m_setup.renderer;
     m_context.testObjects = m_setup.testObjects;
@@ -64,10 +72,27 @@ Game::Game(engine::Engine& engine, GameSetup setup)
         BuildMenuScene(s, *ctx);
         // The legal terms until accepted, then the personalised-ads question once.
         s.CreateGameObject("Consent")->AddComponent<ConsentGate>();
+        // One for the whole run: it waits for the terms, then starts the analytics module.
+        if (AnalyticsController::enabled() && !s.engine().FindObjectOfType<AnalyticsController>()) {
+            engine::GameObject* analytics = s.CreateGameObject("AnalyticsController");
+            analytics->AddComponent<AnalyticsController>();
+            engine::DontDestroyOnLoad(analytics);
+        }
     });
     engine.scenes().Register(kGameplayScene, [ctx](engine::Scene& s) {
         GameplayController* gc = BuildGameplayScene(s, *ctx);
         if (!gc) return;
+        // The level played and how it ended, as the game's tracker reports them.
+        if (AnalyticsController::tracker()) {
+            gc->onLevelSpawnedEvent.AddListener([] {
+                if (GameAnalyticsTracker* t = AnalyticsController::tracker()) t->TrackLevelStart();
+            });
+            auto ended = [] {
+                if (GameAnalyticsTracker* t = AnalyticsController::tracker()) t->TrackLevelEnd();
+            };
+            gc->onLevelWinEvent.AddListener(ended);
+            gc->onLevelLoseEvent.AddListener(ended);
+        }
         // After a win the restart plays the next level (the last one again after the last); the
         // controller saved the win the moment it was won. After a loss the same level again.
         engine::Ref<GameplayController> played(gc);
@@ -102,6 +127,7 @@ Game::Game(engine::Engine& engine, GameSetup setup)
 }
 
 Game::~Game() {
+    AnalyticsController::SetSetup({});
     TModules::UserConsent::UserConsentModule::SetResources(nullptr);
     BcScriptableObject<>::SetResources(nullptr);
 }

@@ -4,8 +4,13 @@
 #include "Scenes/GameContext.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace TModules::Analytics {
+struct AnalyticsModuleServices;
+}
 
 namespace engine {
 class Engine;
@@ -21,6 +26,10 @@ struct GameSetup {
     bool testObjects = false;
     bool rotatingCursor = false;
     std::string recordFolder;
+    /// Starts the analytics module once the terms are accepted, and reports levels to it.
+    bool analytics = false;
+    /// With analytics: changes what the module runs on before it starts (tests give it clients).
+    std::function<void(TModules::Analytics::AnalyticsModuleServices&)> analyticsServices;
 };
 
 class Game {

@@ -280,8 +280,12 @@ AppendResult Outbox::Append(std::string_view kind, std::string_view name, std::s
         return AppendResult::Failed;
     }
     m_writeFailureLogged = false;
-    return sqlite3_changes(m_db) == 0 ? AppendResult::Duplicate : AppendResult::Stored;
+    if (sqlite3_changes(m_db) != 0) return AppendResult::Stored;
+    s_duplicateAppends.fetch_add(1, std::memory_order_relaxed);
+    return AppendResult::Duplicate;
 }
+
+int64_t Outbox::DuplicateAppends() { return s_duplicateAppends.load(std::memory_order_relaxed); }
 
 std::vector<OutboxRow> Outbox::Stored(size_t limit) {
     std::vector<OutboxRow> rows;

@@ -20,6 +20,7 @@
 // about a thousand pages, so the caller's thread pays only for writing the log.
 //
 // Thread-safe: a client's own threads (upload, attribution) share the outbox with the main thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -86,6 +87,9 @@ public:
     std::optional<OutboxRow> Last(std::string_view kind);
 
     bool IsAvailable() const { return m_db != nullptr; }
+    /// Appends that every outbox of this process answered Duplicate so far (the inspector's count
+    /// of calls repeated with an id already stored). Thread-safe.
+    static int64_t DuplicateAppends();
     const std::filesystem::path& File() const { return m_file; }
 
     /// A fresh id: 32 lower-case hex digits, the UTC milliseconds first and then random ones, so
@@ -107,6 +111,8 @@ private:
     void StopCheckpoints();
     void CheckpointLoop();
     static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
+
+    static inline std::atomic<int64_t> s_duplicateAppends{0};
 
     std::filesystem::path m_file;
     std::mutex m_mutex;

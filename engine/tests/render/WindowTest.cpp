@@ -134,6 +134,29 @@ TEST(Window, ReportsTheScreenAndAGlThreeThreeContext) {
     EXPECT_EQ(w->WindowPointToPixels(0, 0), Vec2(0, kHeight - 1));
 }
 
+TEST_F(WindowInput, LosingFocusOrBeingMinimisedPutsTheWindowInTheBackgroundUntilItIsBack) {
+    auto windowEvent = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        Push(e);
+    };
+    struct Step {
+        Uint8 event;
+        bool foreground;
+    };
+    EXPECT_TRUE(window->inForeground());
+    for (const Step& step : {Step{SDL_WINDOWEVENT_FOCUS_LOST, false}, Step{SDL_WINDOWEVENT_FOCUS_GAINED, true},
+                             Step{SDL_WINDOWEVENT_MINIMIZED, false}, Step{SDL_WINDOWEVENT_FOCUS_GAINED, false},
+                             Step{SDL_WINDOWEVENT_RESTORED, true}, Step{SDL_WINDOWEVENT_FOCUS_LOST, false},
+                             Step{SDL_WINDOWEVENT_RESTORED, false}, Step{SDL_WINDOWEVENT_FOCUS_GAINED, true}}) {
+        windowEvent(step.event);
+        window->PollEvents();
+        EXPECT_EQ(window->inForeground(), step.foreground) << "after window event " << int(step.event);
+    }
+    window->TakeInputEvents();
+}
+
 TEST(Window, AppliesResolutionRequestsAndReportsTheNewSizeToTheScreen) {
     std::string why;
     if (!SharedWindow(&why)) GTEST_SKIP() << why;

@@ -16,11 +16,6 @@ using TModules::UserConsent::UserConsentModule;
 
 namespace {
 
-bool AskedForPersonalizedAds() {
-    engine::KeyValueStore* store = engine::PersistentStore();
-    return store && store->GetInt(ConsentGate::kPersonalizedAdsAskedKey, 0) == 1;
-}
-
 void RememberPersonalizedAdsAsked() {
     engine::KeyValueStore* store = engine::PersistentStore();
     if (!store) {
@@ -39,6 +34,11 @@ void ReportUnavailable(std::string_view which) {
 }
 
 }  // namespace
+
+bool ConsentGate::PersonalizedAdsAsked() {
+    engine::KeyValueStore* store = engine::PersistentStore();
+    return store && store->GetInt(kPersonalizedAdsAskedKey, 0) == 1;
+}
 
 void ConsentGate::Start() {
     ConsentPopups::Prepare();
@@ -59,7 +59,7 @@ engine::Task<> ConsentGate::Run(engine::Ref<ConsentGate> self) {
         if (!self.Get()) co_return;
     }
 
-    if (!AskedForPersonalizedAds()) {
+    if (!PersonalizedAdsAsked()) {
         PersonalizedAds& personalizedAds = UserConsentModule::personalizedAds();
         if (!personalizedAds.IsPopupAvailable()) {
             ReportUnavailable("personalized-ads");

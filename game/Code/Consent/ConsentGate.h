@@ -20,6 +20,9 @@ public:
     /// 1 once the personalized-ads popup has been answered (any answer, closing it included).
     static constexpr std::string_view kPersonalizedAdsAskedKey = "Trayful_PersonalizedAdsAsked";
 
+    /// True once the personalized-ads popup has been answered on this installation.
+    static bool PersonalizedAdsAsked();
+
     /// True once the legal terms are accepted and the personalized-ads question is settled (or
     /// the popups cannot be shown at all).
     bool Done() const { return m_done; }

@@ -2,6 +2,7 @@
 #include "packages/analytics-module/Runtime/Core/Adapters/AdjustAdapterEnabled.h"
 
 #include "AnalyticsTestSupport.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsInspector.h"
 #include "ModuleTestAccess.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -161,9 +162,12 @@ TEST_F(AdjustAdapterTest, TheStoredListIsReadBackByTheNextRun) {
     store->SetString(kKey, R"({"list":["D3PROGRESSION_TOP_5"]})");
     auto adapter = Make();
     EXPECT_EQ(adapter->progressionEventsTracked(), std::vector<std::string>{"D3PROGRESSION_TOP_5"});
+    TModules::Analytics::AnalyticsInspector::Clear();
     adapter->TrackEvent("D3PROGRESSION_TOP_5", nullptr);
     adapter->TrackEvent("D3PROGRESSION_TOP_20", nullptr);
     EXPECT_EQ(client.calls, std::vector<std::string>{"D3PROGRESSION_TOP_20"});
+    EXPECT_EQ(TModules::Analytics::AnalyticsInspector::refused(), 1) << "the refused repeat is counted";
+    TModules::Analytics::AnalyticsInspector::Clear();
 }
 
 TEST_F(AdjustAdapterTest, AnUnreadableStoredListIsKeptAsideOnceAndTheListStartsEmpty) {

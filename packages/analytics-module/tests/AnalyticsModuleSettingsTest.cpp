@@ -3,6 +3,7 @@
 #include "engine/platform/ApplicationInfo.h"
 #include "engine/resources/Resources.h"
 #include "packages/analytics-module/Runtime/Core/EventTrackers/AnalyticsModuleTracker.h"
+#include "packages/user-consent-module/Runtime/Scripts/UserConsentSettings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -115,6 +116,7 @@ TEST(AnalyticsModuleSettings, TheErrorListIsTheRecordsOwnAndRefilledOnEveryCall)
 TEST(AnalyticsModuleSettings, TheShippedSettingsLoadAndNameTheModulesTracker) {
     engine::Resources resources(std::filesystem::path(TRAYFUL_SOURCE_DIR) / "game" / "Assets");
     AnalyticsModuleSettings::RegisterAssetTypes(resources);
+    TModules::UserConsent::UserConsentSettings::RegisterAssetTypes(resources);
     engine::CaptureLog cap;
     AnalyticsModuleSettings* s = AnalyticsModuleSettings::Load(resources);
     ASSERT_NE(s, nullptr) << "errors: " << ::testing::PrintToString(cap.Messages(engine::LogLevel::Error));
@@ -127,9 +129,12 @@ TEST(AnalyticsModuleSettings, TheShippedSettingsLoadAndNameTheModulesTracker) {
     EXPECT_TRUE(s->isAdjustEnabled());
     EXPECT_EQ(s->maxSessionPauseTime, 300.f);
     EXPECT_EQ(s->maxWaitForInstallParameters, 10.f);
+    EXPECT_EQ(s->maxWaitForAdvertisingIdentifier, 5.f);
 
     int moduleTrackers = 0;
     for (const auto& ref : s->trackers) {
+        // The game's own tracker is a type of the game's: the game's tests check that it resolves.
+        if (ref.Path() == "Data/Analytics/GameAnalyticsTracker") continue;
         ASSERT_NE(ref.Get(), nullptr) << ref.Path();
         if (dynamic_cast<AnalyticsModuleTracker*>(ref.Get())) ++moduleTrackers;
     }

@@ -1,5 +1,7 @@
 #include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterDisabled.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterEnabled.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsInspector.h"
+#include "sdk/outbox/Outbox.h"
 
 #include "AnalyticsTestSupport.h"
 #include "engine/serial/NumberText.h"
@@ -196,6 +198,38 @@ TEST_F(FirebaseAdapterTest, TheDisabledAdapterWarnsForEachEvent) {
     EXPECT_EQ(Bodies(log, LogLevel::Info), std::vector<std::string>{"Skipping Firebase Initialization"});
     EXPECT_EQ(Bodies(log, LogLevel::Warning),
               std::vector<std::string>(2, "Trying to log events to Firebase, but Firebase is disabled! :: Event: game_level_won"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FirebaseAdapterTest, RenamedAndRefusedEventsAreCountedOnceEachForTheInspector) {
+    using TModules::Analytics::AnalyticsInspector;
+    AnalyticsInspector::Clear();
+    FirebaseAdapterEnabled adapter(&client);
+    engine::CaptureLog log;
+    adapter.Initialize();
+    client.AnswerFromAnotherThread(DependencyStatus::Available);
+    eng.Step();
+    const ValueDictionary renamed{{"bad value", 1}, {"also?bad", 2}, {"fine", 3}};
+    const ValueDictionary fine{{"fine", 3}};
+    {
+        const sdk::OutboxEventIdScope scope("event-1");
+        adapter.TrackEvent("two::bad names", &renamed);  // the event and two parameters: one renamed event
+    }
+    {
+        const sdk::OutboxEventIdScope scope("event-2");
+        adapter.TrackEvent("9_lives", &fine);  // no letter first: dropped
+    }
+    {
+        const sdk::OutboxEventIdScope scope("event-3");
+        adapter.TrackEvent("all_fine", &fine);
+    }
+    EXPECT_EQ(client.events.size(), 2u);
+    EXPECT_EQ(AnalyticsInspector::renamed(), 1);
+    EXPECT_EQ(AnalyticsInspector::refused(), 1);
+    AnalyticsInspector::Clear();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Core/Presenter/DebugOptions.h"
 
+#include "Core/Presenter/AnalyticsPage.h"
 #include "Core/Presenter/DebugController.h"
 
 #include "engine/app/Engine.h"
@@ -42,7 +43,7 @@ engine::GameObject* DebugOptions::BuildPopup(engine::UIManager&, engine::GameObj
     def.title = "Debug options";
     def.body = "";
     def.buttons = {"Close"};
-    def.size = {880, 1240};
+    def.size = {880, 1400};
     engine::GameObject* root = UiWidgets::CreatePanelPopup(canvasRoot, kPopupName, def);
     auto* popup = root->GetComponent<engine::Popup>();
     // The colour swatches and the switches keep the popup open; only Close hides it.
@@ -74,6 +75,16 @@ engine::GameObject* DebugOptions::BuildPopup(engine::UIManager&, engine::GameObj
         });
         y -= 160;
     }
+    // What the analytics module is doing, on a page of its own over this one.
+    engine::Button* analytics = UiWidgets::CreateButton(*panel, "Analytics", "Analytics", {0.22f, 0.3f, 0.5f, 1}, {1, 1, 1, 1}, 46);
+    UiWidgets::RectOf(analytics->gameObject()).Place({0.5f, 1}, {0, y}, {720, 130});
+    analytics->onClick.AddListener([] {
+        engine::UIManager* manager = engine::UIManager::current();
+        if (!manager) return;
+        if (!manager->HasPopup(AnalyticsPage::kPopupName)) manager->RegisterPopup(AnalyticsPage::kPopupName, &AnalyticsPage::BuildPopup);
+        if (engine::Popup* page = manager->GetPopup(AnalyticsPage::kPopupName)) page->Show();
+    });
+    y -= 160;
 
     engine::GameObject* tintRow = UiWidgets::CreateElement(*panel, "Tint");
     UiWidgets::RectOf(*tintRow).Place({0.5f, 1}, {0, y - 10}, {720, 110});

@@ -687,6 +687,10 @@ void GameplayController::RestartGame() { engine().scenes().ReloadActiveScene(); 
 
 void GameplayController::GoToMainMenu() { SendGameplaySignal("GoToMainMenu"); }
 
+void GameplayController::OnApplicationPause(bool paused) {
+    if (paused && currentLevel && !_levelEnded) OpenSettings();
+}
+
 void GameplayController::OpenSettings() {
     auto* ui = engine::UIManager::current();
     engine::Popup* popup = ui ? ui->GetPopup("PopupSettings") : nullptr;

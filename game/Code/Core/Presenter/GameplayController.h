@@ -88,6 +88,10 @@ public:
     void Start() override;
     /// Keys, the pointer's release and the clock.
     void Update() override;
+    /// The application going to the background (focus lost, minimised) pauses a level in play:
+    /// the clock stops and the pause popup shows. Coming back leaves the popup up, so the player
+    /// picks up the level when ready.
+    void OnApplicationPause(bool paused) override;
 
     /// Looks the level up (clamped to the catalogue size) and builds it.
     void LoadLevelData(int level);

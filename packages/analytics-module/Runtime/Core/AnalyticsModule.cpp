@@ -18,16 +18,22 @@
 #include "packages/analytics-module/Runtime/Core/Adapters/FacebookAdapterEnabled.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterDisabled.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterEnabled.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsInspector.h"
 #include "packages/analytics-module/Runtime/Core/AnalyticsModuleSettings.h"
 #include "packages/analytics-module/Runtime/Core/EventTrackers/AnalyticsModuleTracker.h"
 #include "packages/analytics-module/Runtime/Core/InstallParameters.h"
 #include "packages/analytics-module/Runtime/Core/TaskCompletionSource.h"
 #include "packages/analytics-module/Runtime/Core/TrackEventCacheDataQueue.h"
+#include "packages/analytics-module/Runtime/Core/UserData/AnalyticsUserData.h"
+#include "packages/analytics-module/Runtime/Core/UserData/TickStamp.h"
 #include "packages/analytics-module/Runtime/Core/UserData/UserDataLoader.h"
+#include "packages/analytics-module/Runtime/Core/EventTrackers/UtcNowProvider.h"
 #include "packages/user-consent-module/Runtime/Scripts/AdvertisingIdentifier/AAdvertisingIdentifier.h"
 #include "packages/user-consent-module/Runtime/Scripts/UserConsentModule.h"
 #include "sdk/outbox/Outbox.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -100,6 +106,8 @@ AnalyticsModule::~AnalyticsModule() {
         s_isInitialized = false;
         m_instance = nullptr;
     }
+    // The store may go with this module's engine: the trackers must not keep reading it.
+    if (m_setTrackerStore && Tracker::keyValueStore() == m_store) Tracker::SetKeyValueStore(nullptr);
 }
 
 void AnalyticsModule::Configure(AnalyticsModuleServices services) { PendingServices() = std::move(services); }
@@ -165,12 +173,16 @@ engine::Task<> AnalyticsModule::InstanceInitialize(std::optional<std::string> cu
     m_perFrameEnabled = false;
     m_services = std::move(PendingServices());
     PendingServices() = {};
+    AnalyticsInspector::Clear();
 
     // 3. Settings (and the store everything below keeps its state in).
     m_store = m_services.store ? m_services.store : engine::PersistentStore();
     if (!m_store) m_store = Tracker::keyValueStore();
     if (!m_store) throw std::runtime_error("Analytics Module needs a key-value store, and none is installed");
-    if (!Tracker::keyValueStore()) Tracker::SetKeyValueStore(m_store);
+    if (!Tracker::keyValueStore()) {
+        Tracker::SetKeyValueStore(m_store);
+        m_setTrackerStore = true;
+    }
     if (m_services.settings) {
         m_settings = m_services.settings;
     } else {
@@ -201,6 +213,7 @@ engine::Task<> AnalyticsModule::InstanceInitialize(std::optional<std::string> cu
                                      ? m_services.isTrackingAllowed()
                                      : UserConsent::UserConsentModule::advertisingIdentifier().isTrackingAllowed();
     m_facebook->SetCollectAdvertiserID(trackingAllowed);
+    m_amplitude->SetAdvertisingIdTracking(trackingAllowed);
     m_analyticsTracker->SetIDFA_GAID(identifier.value_or(std::string(UserConsent::AAdvertisingIdentifier::INVALID)));
 
     // 13.
@@ -306,6 +319,7 @@ void AnalyticsModule::OnEvenTracked(std::string_view eventName, const engine::Va
     std::string eventId = sdk::Outbox::NewEventId();
     // The saved flag says nothing about this run: a run that was killed leaves it set.
     if (!m_analyticsTracker || !m_analyticsTracker->hasSessionOpenInThisRun()) {
+        AnalyticsInspector::Note(eventId, eventName, endPoint, AnalyticsInspector::EventState::Held);
         m_eventsBeforeSession.push_back(
             {std::string(eventName), eventData ? std::optional(*eventData) : std::nullopt, endPoint, std::move(eventId)});
         return;
@@ -339,6 +353,7 @@ void AnalyticsModule::TrackEvent(std::string_view eventName, const engine::Value
     if (!m_installParameters->canBeSent() || m_eventsToTrack->Count() > 0) {
         m_eventsToTrack->Enqueue(eventName, &m_eventDataDict, &m_userDataDict, endPoint, eventId);
         m_eventsToTrack->Save();
+        AnalyticsInspector::Note(eventId, eventName, endPoint, AnalyticsInspector::EventState::Queued);
     } else {
         InternalTrackEvent(eventName, m_userDataDict, m_eventDataDict, endPoint, eventId);
     }
@@ -351,6 +366,8 @@ void AnalyticsModule::InternalTrackEvent(std::string_view eventName, engine::Val
                         LogDictionary(eventData));
     // The clients store this id once: an event replayed after a kill is not stored twice.
     const sdk::OutboxEventIdScope scope(eventId);
+    if (endPoint == ETrackingEndpoint::AMPLITUDE || endPoint == ETrackingEndpoint::FIREBASE || endPoint == ETrackingEndpoint::ADJUST)
+        AnalyticsInspector::Note(eventId, eventName, endPoint, AnalyticsInspector::EventState::Sent);
     switch (endPoint) {
         case ETrackingEndpoint::AMPLITUDE:
             m_installParameters->Populate(userDataDict);
@@ -442,6 +459,33 @@ void AnalyticsModule::OnApplicationQuit() {
 void AnalyticsModule::OnAdjustAttributionChanged(const AdjustAttribution& attribution) {
     m_analyticsTracker->OnInstallParametersReceived();
     m_installParameters->UpdateWithAdjustAttribution(attribution);
+}
+
+void AnalyticsModule::SetAdvertisingTracking(bool allowed, const std::string& identifier) {
+    if (!m_facebook || !m_amplitude || !m_analyticsTracker) return;
+    ANALYTICS_DEBUG_LOG("Advertising tracking allowed? " + AnalyticsDebug::ToText(allowed));
+    m_facebook->SetCollectAdvertiserID(allowed);
+    m_amplitude->SetAdvertisingIdTracking(allowed);
+    m_analyticsTracker->SetIDFA_GAID(allowed ? identifier : std::string(UserConsent::AAdvertisingIdentifier::INVALID));
+    m_analyticsTracker->GetUserData().Save();
+}
+
+AnalyticsModule::SessionFacts AnalyticsModule::session() {
+    SessionFacts facts;
+    if (!m_analyticsTracker) return facts;
+    auto* record = dynamic_cast<AnalyticsUserData*>(&m_analyticsTracker->GetUserData());
+    if (!record) return facts;
+    facts.sessionCount = record->sessionCount;
+    facts.open = m_analyticsTracker->hasSessionOpenInThisRun();
+    if (facts.open) {
+        const auto span = TickStamp::Between(record->lastSessionDateTime, UtcNowProvider::instance().time());
+        facts.sessionSeconds = std::max(0.0, std::chrono::duration<double>(span).count());
+    }
+    return facts;
+}
+
+bool AnalyticsModule::canSendEvents() const {
+    return m_installParameters && m_eventsToTrack && m_installParameters->canBeSent() && m_eventsToTrack->Count() == 0;
 }
 
 const engine::ValueDictionary& AnalyticsModule::GetAllUserData() {

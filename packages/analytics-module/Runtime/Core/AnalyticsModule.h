@@ -137,6 +137,23 @@ public:
     /// Records an attribution reported by the attribution adapter (main thread).
     void OnAdjustAttributionChanged(const AdjustAttribution& attribution);
 
+    /// Applies a changed advertising permission at once, for everything sent from now on: the
+    /// ads client's advertiser-id collection flag, the advertising identifier among the user
+    /// properties (`identifier`; the invalid identifier when tracking is not allowed) and the
+    /// product-analytics tracking options (which its client applies when it starts).
+    void SetAdvertisingTracking(bool allowed, const std::string& identifier);
+
+    /// The session as the module's tracker keeps it.
+    struct SessionFacts {
+        int sessionCount = 0;        ///< sessions opened on this installation, the open one included
+        bool open = false;           ///< a session of this run is open
+        double sessionSeconds = 0;   ///< since the open session began (0 when none is open)
+    };
+    SessionFacts session();
+    /// Whether events leave now rather than wait in the queue: the install parameters may be sent
+    /// and nothing older waits.
+    bool canSendEvents() const;
+
     /// The pending-event queue (for tools and tests); null before start-up loaded it.
     const TrackEventCacheDataQueue* pendingEvents() const { return m_eventsToTrack.get(); }
     TrackEventCacheDataQueue* pendingEvents() { return m_eventsToTrack.get(); }
@@ -188,6 +205,7 @@ private:
 
     AnalyticsModuleServices m_services;
     engine::KeyValueStore* m_store = nullptr;
+    bool m_setTrackerStore = false;  // the trackers' store is this module's, set by its start-up
     bool m_perFrameEnabled = false;
     // How the pause in progress was classed, kept until the resume that ends it.
     bool m_pauseIsControlled = false;

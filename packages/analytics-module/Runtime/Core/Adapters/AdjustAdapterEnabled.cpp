@@ -1,5 +1,7 @@
 #include "packages/analytics-module/Runtime/Core/Adapters/AdjustAdapterEnabled.h"
 
+#include "packages/analytics-module/Runtime/Core/AnalyticsInspector.h"
+
 #include "engine/app/Engine.h"
 #include "engine/async/TaskCompletionSource.h"
 #include "engine/core/GameObject.h"
@@ -192,13 +194,16 @@ void AdjustAdapterEnabled::TrackProgressionEvent(std::string_view eventName) {
 }
 
 void AdjustAdapterEnabled::TrackEvent(std::string_view eventName, engine::ValueDictionary* parameters) {
-    if (!CanTrackEvent(eventName)) return;
+    if (!CanTrackEvent(eventName)) {
+        AnalyticsInspector::NoteRefused();
+        return;
+    }
     sdk::adjust::AdjustEvent event{std::string(eventName)};
     if (parameters) {
         TrackRevenue(event, *parameters);
         AddCallbackParameters(event, *parameters);
     }
-    m_client->TrackEvent(event);
+    if (!m_client->TrackEvent(event)) AnalyticsInspector::NoteRefused();
     TrackProgressionEvent(eventName);
 }
 

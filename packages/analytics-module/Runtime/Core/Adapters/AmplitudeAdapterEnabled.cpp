@@ -2,6 +2,7 @@
 
 #include "engine/serial/NumberText.h"
 #include "packages/analytics-debug/AnalyticsDebug.h"
+#include "packages/analytics-module/Runtime/Core/AnalyticsInspector.h"
 #include "packages/analytics-module/Runtime/Core/AnalyticsModuleSettings.h"
 
 namespace TModules::Analytics {
@@ -14,9 +15,9 @@ AmplitudeAdapterEnabled::AmplitudeAdapterEnabled(const AnalyticsModuleSettings& 
 std::vector<std::pair<std::string, bool>> AmplitudeAdapterEnabled::TrackingOptions() const {
     const AnalyticsModuleSettings& s = *m_settings;
     return {{"disableCity", !s.trackCity},       {"disableIPAddress", !s.trackIPAddress},
-            {"disableIDFV", !s.trackIDFV},       {"disableIDFA", !s.trackIDFA},
+            {"disableIDFV", !s.trackIDFV},       {"disableIDFA", !s.trackIDFA || !m_advertisingIdAllowed},
             {"disableCountry", !s.trackCountry}, {"disableCarrier", !s.trackCarrier},
-            {"disableADID", !s.trackAdvertisingId}};
+            {"disableADID", !s.trackAdvertisingId || !m_advertisingIdAllowed}};
 }
 
 void AmplitudeAdapterEnabled::Initialize() {
@@ -55,7 +56,7 @@ void AmplitudeAdapterEnabled::TrackEvent(std::string_view eventName, const engin
     } else if (first) {
         m_sentUserProperties = current;
     }
-    m_amplitude->LogEvent(eventName, eventData);
+    if (!m_amplitude->LogEvent(eventName, eventData)) AnalyticsInspector::NoteRefused();
 }
 
 void AmplitudeAdapterEnabled::UploadEvents() {

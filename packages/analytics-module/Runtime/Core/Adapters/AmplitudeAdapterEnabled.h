@@ -32,7 +32,13 @@ public:
     /// Logs the revenue on the client, then "TrackRevenue [{0}]:\nQuantity: {1}\nPrice in USD: {2}".
     void TrackRevenue(std::string_view itemId, int quantity, float priceInUSD) override;
 
-    /// The options handed to the client, in order: each the negation of a settings flag.
+    /// Kept for the options: without the permission the advertising identifiers are left out.
+    /// The client applies options when it starts, so a change after Initialize counts from the
+    /// next start (the identifier among the user properties changes at once, see the module).
+    void SetAdvertisingIdTracking(bool allowed) override { m_advertisingIdAllowed = allowed; }
+
+    /// The options handed to the client, in order: each the negation of a settings flag; the
+    /// identifiers for advertising ("disableIDFA", "disableADID") also off without the permission.
     std::vector<std::pair<std::string, bool>> TrackingOptions() const;
 
 private:
@@ -41,6 +47,7 @@ private:
     sdk::amplitude::IAmplitudeClient* m_client;
     sdk::amplitude::IAmplitudeClient* m_amplitude = nullptr;
     bool m_uninitializedLogged = false;
+    bool m_advertisingIdAllowed = true;
     // The user properties the server holds since the last identify; none before the first.
     std::optional<engine::ValueDictionary> m_sentUserProperties;
     engine::ValueDictionary m_changed;

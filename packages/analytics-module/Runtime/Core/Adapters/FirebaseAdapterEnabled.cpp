@@ -1,5 +1,7 @@
 #include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterEnabled.h"
 
+#include "packages/analytics-module/Runtime/Core/AnalyticsInspector.h"
+
 #include "engine/async/TaskCompletionSource.h"
 #include "engine/log/Log.h"
 #include "packages/analytics-debug/AnalyticsDebug.h"
@@ -72,9 +74,16 @@ engine::Task<> FirebaseAdapterEnabled::AwaitDependencies(std::shared_ptr<State> 
 }
 
 void FirebaseAdapterEnabled::TrackEvent(std::string_view eventName, const engine::ValueDictionary* eventData) {
-    if (m_hasDependenciesOk == false) return;
+    if (m_hasDependenciesOk == false) {
+        AnalyticsInspector::NoteRefused();
+        return;
+    }
     std::optional<std::string> name = ServiceName(eventName, "event");
-    if (!name) return;
+    if (!name) {
+        AnalyticsInspector::NoteRefused();
+        return;
+    }
+    if (*name != eventName) AnalyticsInspector::NoteRenamed();
     Parameters parameters = ConvertEventData_Firebase(eventData);
     if (!m_hasDependenciesOk) {
         m_state->eventsToTrack.push_back({std::move(*name), std::move(parameters), std::string(sdk::OutboxEventIdScope::Current())});
@@ -91,6 +100,7 @@ FirebaseAdapterEnabled::Parameters FirebaseAdapterEnabled::ConvertEventData_Fire
         std::string spaced = entry.key;
         std::replace(spaced.begin(), spaced.end(), ' ', '_');
         std::optional<std::string> name = ServiceName(spaced, "parameter");
+        if (!name || *name != entry.key) AnalyticsInspector::NoteRenamed();
         if (!name) continue;
         if (std::any_of(parameters->begin(), parameters->end(), [&](const auto& p) { return p.name == *name; })) {
             if (m_state->reportedNames.insert("parameter twice:" + *name).second)

@@ -18,6 +18,9 @@ public:
                             const engine::ValueDictionary* userData) = 0;
     /// Asks the client to upload what it stored; returns at once (pause and quit).
     virtual void UploadEvents() = 0;
+    /// Whether the advertising identifier may be collected (the consent and the platform allow
+    /// it); the module says so before Initialize and again whenever it changes.
+    virtual void SetAdvertisingIdTracking(bool allowed) { (void)allowed; }
     /// One purchase, the only service revenue reports go to.
     virtual void TrackRevenue(std::string_view itemId, int quantity, float priceInUSD) = 0;
 };
