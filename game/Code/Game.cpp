@@ -87,11 +87,10 @@ Game::Game(engine::Engine& engine, GameSetup setup)
             gc->onLevelSpawnedEvent.AddListener([] {
                 if (GameAnalyticsTracker* t = AnalyticsController::tracker()) t->TrackLevelStart();
             });
-            auto ended = [] {
+            // Reported when the level ends, not when its popup shows: a quit in between keeps it.
+            gc->onLevelEnded.AddListener([] {
                 if (GameAnalyticsTracker* t = AnalyticsController::tracker()) t->TrackLevelEnd();
-            };
-            gc->onLevelWinEvent.AddListener(ended);
-            gc->onLevelLoseEvent.AddListener(ended);
+            });
         }
         // After a win the restart plays the next level (the last one again after the last); the
         // controller saved the win the moment it was won. After a loss the same level again.

@@ -231,6 +231,10 @@ TEST_F(AnalyticsWiringTest, AdChoicesTakeEffectForWhatIsSentNext) {
     // The ads client's next event goes without the advertiser id.
     ASSERT_TRUE(facebook->LogAppEvent("probe", nullptr));
     EXPECT_EQ(nlohmann::json::parse(Rows(facebook->outbox(), "event").back().payload)["advertiser_id_collection"], false);
+    // The product-analytics client stops collecting the advertising ids from its next row on.
+    auto options = Rows(amplitude->outbox(), "options");
+    ASSERT_FALSE(options.empty());
+    EXPECT_EQ(nlohmann::json::parse(options.back().payload)["tracking_options"]["disableADID"], true);
 
     engine::Detach(trayful::ConsentGate::ShowPersonalizedAdsAgain());
     eng->StepFrames(2);
@@ -241,6 +245,7 @@ TEST_F(AnalyticsWiringTest, AdChoicesTakeEffectForWhatIsSentNext) {
     EXPECT_EQ(user["idfa_gaid"], kAdId);
     ASSERT_TRUE(facebook->LogAppEvent("probe", nullptr));
     EXPECT_EQ(nlohmann::json::parse(Rows(facebook->outbox(), "event").back().payload)["advertiser_id_collection"], true);
+    EXPECT_EQ(nlohmann::json::parse(Rows(amplitude->outbox(), "options").back().payload)["tracking_options"]["disableADID"], false);
 }
 
 TEST_F(AnalyticsWiringTest, LevelReportsCarryTheLevelPlayedAndHowItEnded) {

@@ -68,8 +68,13 @@ void AmplitudeClient::SetLogging(bool enabled) { m_logging = enabled; }
 
 void AmplitudeClient::SetTrackingOptions(const std::vector<std::pair<std::string, bool>>& options) {
     m_pendingOptions = options;
-    if (m_initialized)
-        engine::Log::Warning(std::string(kTag) + "tracking options set after Init apply from the next Init only");
+    if (!m_initialized || options == m_options) return;
+    // A started client follows new options from its next row on (a consent answer changed), and
+    // its outbox says so.
+    m_options = options;
+    nlohmann::ordered_json shown = nlohmann::ordered_json::object();
+    for (const auto& [name, on] : m_options) shown[name] = on;
+    Store("options", "", {{"tracking_options", shown}});
 }
 
 void AmplitudeClient::Init(std::string_view apiKey) {
@@ -208,10 +213,11 @@ void AmplitudeClient::UploadStored() {
         std::vector<int64_t> seqs;
         for (const OutboxRow& row : batch) seqs.push_back(row.seq);
 
-        // The client's own start rows record its configuration; only what the service takes is posted.
+        // The client's own start and options rows record its configuration; only what the service
+        // takes is posted.
         nlohmann::ordered_json events = nlohmann::ordered_json::array();
         for (const OutboxRow& row : batch) {
-            if (row.kind == "init") continue;
+            if (row.kind == "init" || row.kind == "options") continue;
             nlohmann::ordered_json payload = nlohmann::ordered_json::parse(row.payload, nullptr, false);
             events.push_back(payload.is_discarded() ? nlohmann::ordered_json(row.payload) : std::move(payload));
         }

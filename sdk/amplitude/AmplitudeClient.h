@@ -49,7 +49,8 @@ public:
     /// Switches the client's own log lines on or off.
     virtual void SetLogging(bool enabled) = 0;
     /// Which device facts the client leaves out ("disableCity" = true, ...), in the given order.
-    /// They take effect at the next Init; set them first.
+    /// Set before Init they are part of the start; set later they apply from the next row on, and
+    /// an "options" row in the outbox records the change.
     virtual void SetTrackingOptions(const std::vector<std::pair<std::string, bool>>& options) = 0;
     /// Starts the client with the project's API key. Calls before Init are refused (logged).
     virtual void Init(std::string_view apiKey) = 0;

@@ -66,17 +66,22 @@ TEST_F(AmplitudeClientTest, EveryStoredCallIsInTheRunsTrace) {
     EXPECT_EQ(lines, (std::vector<std::string>{"amplitude init ", "amplitude event game_level_won", "amplitude revenue revenue_amount"}));
 }
 
-TEST_F(AmplitudeClientTest, CallsBeforeInitAreRefusedAndLateTrackingOptionsWaitForTheNextInit) {
+TEST_F(AmplitudeClientTest, CallsBeforeInitAreRefusedAndLateTrackingOptionsApplyFromTheNextRow) {
     engine::CaptureLog log;
     EXPECT_FALSE(client->LogEvent("early", nullptr));
     EXPECT_FALSE(client->LogEvent("early again", nullptr));
     EXPECT_EQ(log.Messages(engine::LogLevel::Warning).size(), 1u) << "one line, not one per call";
     client->Init("k");
-    client->SetTrackingOptions({{"disableCity", true}});
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "after Init"));
+    client->SetTrackingOptions({{"disableADID", true}});
+    client->SetTrackingOptions({{"disableADID", true}});  // no change: no row
+    EXPECT_TRUE(client->LogEvent("later", nullptr));
     auto rows = Rows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].second["tracking_options"].dump(), "{}") << "options set after Init do not apply to this start";
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].second["tracking_options"].dump(), "{}") << "the start had none";
+    EXPECT_EQ(rows[1].second["tracking_options"].dump(), R"({"disableADID":true})");
+    client->UploadEvents();
+    client->WaitForUploads();
+    EXPECT_EQ(client->outbox().Count("uploaded"), 3) << "the options row is the client's own, marked like the start row";
 }
 
 TEST_F(AmplitudeClientTest, WithoutAnAddressAnUploadMarksEveryStoredRowUploaded) {

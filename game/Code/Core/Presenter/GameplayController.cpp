@@ -652,6 +652,7 @@ engine::Task<> GameplayController::GameWin() {
     // The win is saved before it is announced: a kill after "level_won" keeps it.
     if (currentLevel) Progression::RecordWin(currentLevel->Index);
     engine::Trace::Emit("level_won", {{"level", currentLevel ? currentLevel->Index : -1}, {"timeLeft", _timer}});
+    onLevelEnded.Invoke();
     co_await engine::Delay(2000);
     if (!self) co_return;
     if (auto* ui = engine::UIManager::current())
@@ -672,6 +673,7 @@ void GameplayController::GameOver(LoseReason reason) {
     _timerIsRunning = false;
     engine::Trace::Emit("level_lost", {{"level", currentLevel ? currentLevel->Index : -1},
                                        {"reason", reason == LoseReason::TimeUp ? "time up" : "tray full"}});
+    onLevelEnded.Invoke();
     Ref<GameplayController> self(this);
     if (auto* ui = engine::UIManager::current())
         if (engine::Popup* popup = ui->GetPopup("GameOverPopup")) {

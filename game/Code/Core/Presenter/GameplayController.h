@@ -55,6 +55,9 @@ public:
     GameEvent onLevelWinEvent;
     GameEvent onLevelLoseEvent;
     GameEvent onLevelSpawnedEvent;
+    /// The moment a level is won or lost, before any popup announces it (levelWon(), loseReason()
+    /// and timer() tell how).
+    GameEvent onLevelEnded;
     LevelList* levelList = nullptr;
     ObjectList* objectList = nullptr;
     LevelData* currentLevel = nullptr;

@@ -59,6 +59,11 @@ void AmplitudeAdapterEnabled::TrackEvent(std::string_view eventName, const engin
     if (!m_amplitude->LogEvent(eventName, eventData)) AnalyticsInspector::NoteRefused();
 }
 
+void AmplitudeAdapterEnabled::SetAdvertisingIdTracking(bool allowed) {
+    m_advertisingIdAllowed = allowed;
+    if (m_amplitude) m_amplitude->SetTrackingOptions(TrackingOptions());
+}
+
 void AmplitudeAdapterEnabled::UploadEvents() {
     if (m_amplitude) m_amplitude->UploadEvents();
 }

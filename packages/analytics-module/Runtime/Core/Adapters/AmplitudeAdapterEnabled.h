@@ -35,7 +35,8 @@ public:
     /// Kept for the options: without the permission the advertising identifiers are left out.
     /// The client applies options when it starts, so a change after Initialize counts from the
     /// next start (the identifier among the user properties changes at once, see the module).
-    void SetAdvertisingIdTracking(bool allowed) override { m_advertisingIdAllowed = allowed; }
+    /// Before Initialize: part of the client's start. After: the client's options change at once.
+    void SetAdvertisingIdTracking(bool allowed) override;
 
     /// The options handed to the client, in order: each the negation of a settings flag; the
     /// identifiers for advertising ("disableIDFA", "disableADID") also off without the permission.
