@@ -25,16 +25,12 @@ constexpr double kMaxPixel = 1e6;
 constexpr double kMaxFrames = INT_MAX;
 }  // namespace
 
-std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, const std::string& fileName,
-                                                      std::string& error) {
+engine::Result<std::vector<ScriptCommand>> ParseScript(const std::string& text, const std::string& fileName) {
     std::vector<ScriptCommand> out;
     std::istringstream in(text);
     std::string line;
     int number = 0;
-    auto fail = [&](const std::string& why) {
-        error = fileName + ":" + std::to_string(number) + ": " + why;
-        return std::nullopt;
-    };
+    auto fail = [&](const std::string& why) { return engine::Failure{fileName + ":" + std::to_string(number) + ": " + why}; };
     while (std::getline(in, line)) {
         ++number;
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);

@@ -10,7 +10,8 @@
 //   answer POPUP BUTTON  tap the button named BUTTON inside the active object named POPUP
 //   screenshot FILE  write the current frame to a PNG (needs a display)
 //   quit             end the run
-#include <optional>
+#include "engine/log/Result.h"
+
 #include <string>
 #include <vector>
 
@@ -24,8 +25,7 @@ struct ScriptCommand {
     int line = 0;
 };
 
-/// Parses a script; on a bad line, nullopt with "FILE:LINE: reason" in error.
-std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, const std::string& fileName,
-                                                      std::string& error);
+/// Parses a script; a bad line fails with "FILE:LINE: reason".
+engine::Result<std::vector<ScriptCommand>> ParseScript(const std::string& text, const std::string& fileName);
 
 }  // namespace trayfulapp

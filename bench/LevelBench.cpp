@@ -13,7 +13,7 @@
 #include "Game.h"
 
 #include "engine/app/Engine.h"
-#include "engine/app/Services.h"
+#include "engine/services/Services.h"
 #include "engine/app/StoreService.h"
 #include "engine/camera/Screen.h"
 #include "engine/core/Scene.h"

@@ -7,10 +7,9 @@
 #include <climits>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string error;
-    auto script = trayfulapp::ParseScript(std::string(trayfulfuzz::Text(data, size)), "fuzzed.txt", error);
+    auto script = trayfulapp::ParseScript(std::string(trayfulfuzz::Text(data, size)), "fuzzed.txt");
     if (!script) {
-        if (error.rfind("fuzzed.txt:", 0) != 0) __builtin_trap();  // every refusal names the file and line
+        if (script.error().rfind("fuzzed.txt:", 0) != 0) __builtin_trap();  // every refusal names the file and line
         return 0;
     }
     // What the session does with the numbers it was given must stay defined.

@@ -31,13 +31,13 @@ TEST(ScriptTest, BadLinesNameTheFileAndLine) {
         {"tap 5 -inf", "s.txt:1: 'tap' takes two numbers, X and Y in pixels"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(ParseScript(c.text, "s.txt", error)) << c.text;
-        EXPECT_EQ(error, c.error);
+        auto refused = ParseScript(c.text, "s.txt");
+        EXPECT_FALSE(refused) << c.text;
+        EXPECT_EQ(refused.error(), c.error);
     }
-    std::string error;
-    auto ok = ParseScript("# a comment\ntap 10 20  # trailing\nwait 0.5\nkey R\nquit\n", "s.txt", error);
-    ASSERT_TRUE(ok) << error;
+    auto ok = ParseScript("# a comment\ntap 10 20  # trailing\nwait 0.5\nkey R\nquit\n", "s.txt");
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_TRUE(ok.error().empty());
     ASSERT_EQ(ok->size(), 4u);
     EXPECT_EQ((*ok)[0].kind, ScriptCommand::Kind::Tap);
     EXPECT_EQ((*ok)[0].y, 20);

@@ -149,9 +149,8 @@ TEST(SessionSafetyTest, LevelsCheckReportsEveryFailedSessionAndChecksTheRest) {
 
 TEST(SessionSafetyTest, ASecondRunOnABusyDataFolderIsRefused) {
     const fs::path data = FreshFolder("busy");
-    std::string error;
-    auto held = engine::DataFolderLock::Acquire(data, &error);
-    ASSERT_NE(held, nullptr) << error;
+    auto held = engine::DataFolderLock::Acquire(data);
+    ASSERT_TRUE(held) << held.error();
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunSession(Autoplay(1, data, {})), 2);
     testing::internal::GetCapturedStderr();
@@ -159,7 +158,7 @@ TEST(SessionSafetyTest, ASecondRunOnABusyDataFolderIsRefused) {
               std::string::npos)
         << LastSessionFailure();
     EXPECT_FALSE(fs::exists(data / "trayful.sqlite")) << "the refused run opened nothing";
-    held.reset();
+    held->reset();
     SessionResult r;
     EXPECT_EQ(RunSession(Autoplay(1, data, {}), &r), 0);
     EXPECT_EQ(r.result, "won");

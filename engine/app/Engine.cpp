@@ -34,10 +34,6 @@ Engine::Engine(EngineConfig config)
         auto hooks = m_launchHooks;
         for (auto& h : hooks) h.launch(s);
     });
-    m_updates.reserve(256);
-    m_lateUpdates.reserve(64);
-    m_pendingStart.reserve(256);
-    m_pendingStartSwap.reserve(256);
 }
 
 Engine::~Engine() {
@@ -66,111 +62,6 @@ void Engine::RemoveHook(HookId id) {
         std::erase_if(*list, [id](const Hook& h) { return h.id == id; });
 }
 
-void Engine::LogComponentFailure(Component& c, const char* what, const char* message) {
-    std::string objectName = c.m_gameObject ? c.m_gameObject->name : std::string("?");
-    Log::Exception(std::string(c.TypeName()) + "." + what + " on '" + objectName + "': " + message);
-}
-
-void Engine::RegisterComponent(Component& c) {
-    if (c.OverridesUpdate() && c.m_updateIndex < 0) {
-        c.m_updateIndex = static_cast<int>(m_updates.size());
-        m_updates.push_back(&c);
-    }
-    if (c.OverridesLateUpdate() && c.m_lateUpdateIndex < 0) {
-        c.m_lateUpdateIndex = static_cast<int>(m_lateUpdates.size());
-        m_lateUpdates.push_back(&c);
-    }
-}
-
-void Engine::UnregisterComponent(Component& c) {
-    if (c.m_updateIndex >= 0) m_updates[static_cast<size_t>(c.m_updateIndex)] = nullptr;
-    if (c.m_lateUpdateIndex >= 0) m_lateUpdates[static_cast<size_t>(c.m_lateUpdateIndex)] = nullptr;
-    c.m_updateIndex = c.m_lateUpdateIndex = -1;
-}
-
-void Engine::QueueStart(Component& c) { m_pendingStart.push_back(c.Handle()); }
-
-void Engine::QueueDestroy(Object& o) {
-    if (auto* g = dynamic_cast<GameObject*>(&o)) {
-        if (g->m_destroyRequested) return;
-        g->m_destroyRequested = true;
-    }
-    m_destroyQueue.push_back(o.Handle());
-}
-
-namespace {
-void CallOnDestroy(GameObject& g, Engine& e) {
-    for (size_t i = 0; i < g.childCount(); ++i) CallOnDestroy(*g.GetChild(i), e);
-    for (auto& c : g.components()) {
-        if (c->IsAwoken()) Engine::Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
-        e.UnregisterComponent(*c);
-    }
-}
-}  // namespace
-
-void Engine::DestroyImmediate(Object& o) {
-    if (auto* g = dynamic_cast<GameObject*>(&o)) {
-        if (g->activeInHierarchy()) g->PropagateActivation(false);
-        CallOnDestroy(*g, *this);
-        std::unique_ptr<GameObject> owned = g->DetachChild(g);
-        owned.reset();
-        return;
-    }
-    if (auto* c = dynamic_cast<Component*>(&o)) {
-        GameObject& g = c->gameObject();
-        if (c->m_onEnabledCalled) {
-            c->m_onEnabledCalled = false;
-            Guard(*c, "OnDisable", [&] { c->OnDisable(); });
-        }
-        if (c->m_awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
-        UnregisterComponent(*c);
-        auto& list = g.m_components;
-        auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
-        if (it != list.end()) list.erase(it);
-    }
-}
-
-void Engine::FlushDestroys() {
-    while (!m_destroyQueue.empty()) {
-        std::vector<ObjectHandle> batch;
-        batch.swap(m_destroyQueue);
-        for (ObjectHandle h : batch)
-            if (Object* o = ObjectRegistry::Resolve(h)) DestroyImmediate(*o);
-    }
-}
-
-void Engine::RunStarts() {
-    // Start may add components (and so more starts): run until none are new.
-    for (int round = 0; round < 8 && !m_pendingStart.empty(); ++round) {
-        m_pendingStartSwap.swap(m_pendingStart);
-        for (ObjectHandle h : m_pendingStartSwap) {
-            auto* c = dynamic_cast<Component*>(ObjectRegistry::Resolve(h));
-            if (!c || c->m_started) continue;
-            if (!c->isActiveAndEnabled()) continue;  // queued again when it is enabled
-            c->m_started = true;
-            Guard(*c, "Start", [&] { c->Start(); });
-        }
-        m_pendingStartSwap.clear();
-    }
-}
-
-template <class Vec, class Call, class Index>
-void RunComponentList(Vec& list, Call call, Index index) {
-    size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = list[i];
-        if (c && c->m_started && c->m_enabled && c->gameObject().activeInHierarchy()) call(*c);
-    }
-    // Compact the slots emptied by destroyed components.
-    size_t w = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i]) continue;
-        index(*list[i]) = static_cast<int>(w);
-        list[w++] = list[i];
-    }
-    list.resize(w);
-}
-
 void Engine::Frame() {
     double now = m_clock->Now();
     double udt = std::max(0.0, now - m_lastNow);
@@ -196,21 +87,20 @@ void Engine::Frame() {
         m_fixedAccumulator = 0;  // too far behind: drop the backlog instead of spiralling
     if (m_fixedAccumulator < 0) m_fixedAccumulator = 0;
 
-    RunStarts();
-    RunComponentList(m_updates, [](Component& c) { Guard(c, "Update", [&] { c.Update(); }); },
-            [](Component& c) -> int& { return c.m_updateIndex; });
+    Lifecycle& life = m_scenes.lifecycle();
+    life.RunStarts();
+    life.RunUpdates();
 
     m_scheduler.RunFrame(m_time.unscaledTime);
 
     m_tweens.Update(static_cast<float>(dt), static_cast<float>(udt));
 
-    RunComponentList(m_lateUpdates, [](Component& c) { Guard(c, "LateUpdate", [&] { c.LateUpdate(); }); },
-            [](Component& c) -> int& { return c.m_lateUpdateIndex; });
+    life.RunLateUpdates();
     for (size_t i = 0; i < m_afterFrameHooks.size(); ++i) m_afterFrameHooks[i].plain();
 
     for (auto& h : m_renderHooks) h.plain();
 
-    FlushDestroys();
+    life.FlushDestroys();
     m_scenes.ApplyPendingLoad();
 }
 
@@ -228,25 +118,12 @@ void Engine::StepSeconds(double seconds, double frameSeconds) {
     StepFrames(frames, frameSeconds);
 }
 
-void Engine::ForEachComponent(const std::function<void(Component&)>& fn) {
-    std::vector<ObjectHandle> all;
-    std::function<void(GameObject&)> collect = [&](GameObject& g) {
-        for (auto& c : g.components()) all.push_back(c->Handle());
-        for (size_t i = 0; i < g.childCount(); ++i) collect(*g.GetChild(i));
-    };
-    m_scenes.ForEachLoadedScene([&](Scene& s) {
-        for (auto& r : s.roots()) collect(*r);
-    });
-    for (ObjectHandle h : all)
-        if (auto* c = dynamic_cast<Component*>(ObjectRegistry::Resolve(h))) fn(*c);
-}
-
 void Engine::SetPaused(bool paused) {
     if (m_paused == paused) return;
     m_paused = paused;
     Trace::Emit(paused ? "app_paused" : "app_resumed");
-    ForEachComponent([&](Component& c) {
-        if (c.isActiveAndEnabled()) Guard(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); });
+    m_scenes.ForEachComponent([&](Component& c) {
+        if (c.isActiveAndEnabled()) Lifecycle::Guard(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); });
     });
     auto hooks = m_pauseHooks;
     for (auto& h : hooks) h.pause(paused, false);
@@ -256,45 +133,11 @@ void Engine::NotifyQuit() {
     if (m_quitNotified) return;
     m_quitNotified = true;
     Trace::Emit("app_quit");
-    ForEachComponent([&](Component& c) {
-        if (c.isActiveAndEnabled()) Guard(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); });
+    m_scenes.ForEachComponent([&](Component& c) {
+        if (c.isActiveAndEnabled()) Lifecycle::Guard(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); });
     });
     auto hooks = m_pauseHooks;
     for (auto& h : hooks) h.pause(true, true);
-}
-
-GameObject* Engine::FindWithTag(std::string_view tag) const {
-    auto all = FindGameObjectsWithTag(tag);
-    return all.empty() ? nullptr : all.front();
-}
-
-std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
-    std::function<void(GameObject&)> walk = [&](GameObject& g) {
-        if (!g.activeSelf()) return;
-        if (g.tag == tag) out.push_back(&g);
-        for (size_t i = 0; i < g.childCount(); ++i) walk(*g.GetChild(i));
-    };
-    m_scenes.ForEachLoadedScene([&](Scene& s) {
-        for (auto& r : s.roots()) walk(*r);
-    });
-    return out;
-}
-
-GameObject* Engine::Find(std::string_view name) const {
-    GameObject* found = nullptr;
-    std::function<void(GameObject&)> walk = [&](GameObject& g) {
-        if (found || !g.activeSelf()) return;
-        if (g.name == name) {
-            found = &g;
-            return;
-        }
-        for (size_t i = 0; i < g.childCount(); ++i) walk(*g.GetChild(i));
-    };
-    m_scenes.ForEachLoadedScene([&](Scene& s) {
-        for (auto& r : s.roots()) walk(*r);
-    });
-    return found;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
-// The engine context: clock, time, scenes, scheduler, tweens and the frame loop. Created
-// explicitly by the app and by each test; at most one lives at a time (Engine::Current()).
+// The engine context: composes the clock, time, scenes (with their component lifecycle), scheduler,
+// tweens and the systems' hooks into the frame loop. Created explicitly by the app and by each
+// test; at most one lives at a time (Engine::Current()).
 #include "engine/async/Scheduler.h"
 #include "engine/core/Clock.h"
 #include "engine/core/SceneManager.h"
@@ -84,50 +85,19 @@ public:
         return it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
-    /// First active component of type T in the loaded scenes (active scene first).
+    /// The loaded scenes' searches (SceneManager), for callers that hold the engine.
     template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const {
-        T* found = nullptr;
-        m_scenes.ForEachLoadedScene([&](Scene& s) {
-            if (found) return;
-            for (auto& root : s.roots()) {
-                if ((found = root->GetComponentInChildren<T>(includeInactive))) return;
-            }
-        });
-        return found;
-    }
+    T* FindObjectOfType(bool includeInactive = false) const { return m_scenes.FindObjectOfType<T>(includeInactive); }
     template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
-        std::vector<T*> out;
-        m_scenes.ForEachLoadedScene([&](Scene& s) {
-            for (auto& root : s.roots()) root->GetComponentsInChildren<T>(out, includeInactive);
-        });
-        return out;
-    }
-    /// First active object with the tag, or nullptr.
-    GameObject* FindWithTag(std::string_view tag) const;
-    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
-    /// First active object with the name, searched depth first.
-    GameObject* Find(std::string_view name) const;
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const { return m_scenes.FindObjectsOfType<T>(includeInactive); }
+    GameObject* FindWithTag(std::string_view tag) const { return m_scenes.FindWithTag(tag); }
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const { return m_scenes.FindGameObjectsWithTag(tag); }
+    GameObject* Find(std::string_view name) const { return m_scenes.Find(name); }
 
-    // Used by GameObject and Component: lifecycle bookkeeping.
-    void RegisterComponent(Component& c);
-    void UnregisterComponent(Component& c);
-    void QueueStart(Component& c);
-    void QueueDestroy(Object& o);
-    /// Runs a lifecycle call, logging (not propagating) what it throws.
-    template <class F>
-    static void Guard(Component& c, const char* what, F&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            LogComponentFailure(c, what, e.what());
-        }
-    }
-    static void LogComponentFailure(Component& c, const char* what, const char* message);
-    /// Destroys now (the frame-end flush and scene unloads use this).
-    void DestroyImmediate(Object& o);
-    void FlushDestroys();
+    /// Destroys now (Lifecycle::DestroyImmediate).
+    void DestroyImmediate(Object& o) { m_scenes.lifecycle().DestroyImmediate(o); }
+    /// Runs the queued destroys now (Lifecycle::FlushDestroys).
+    void FlushDestroys() { m_scenes.lifecycle().FlushDestroys(); }
 
 private:
     struct Hook {
@@ -138,8 +108,6 @@ private:
         std::function<void(Scene&)> launch;
     };
     HookId AddHook(std::vector<Hook>& list, Hook h);
-    void RunStarts();
-    void ForEachComponent(const std::function<void(Component&)>& fn);
 
     EngineConfig m_config;
     std::shared_ptr<Clock> m_clock;
@@ -152,11 +120,6 @@ private:
 
     Scheduler m_scheduler;
     TweenManager m_tweens;
-    std::vector<Component*> m_updates;
-    std::vector<Component*> m_lateUpdates;
-    std::vector<ObjectHandle> m_pendingStart;
-    std::vector<ObjectHandle> m_pendingStartSwap;
-    std::vector<ObjectHandle> m_destroyQueue;
     std::vector<Hook> m_inputHooks, m_fixedHooks, m_afterFrameHooks, m_renderHooks, m_pauseHooks, m_launchHooks;
     HookId m_nextHook = 1;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_services;

@@ -4,6 +4,7 @@
 #include "engine/async/Scheduler.h"
 #include "engine/log/Log.h"
 
+#include <cassert>
 #include <coroutine>
 #include <exception>
 #include <optional>
@@ -100,8 +101,11 @@ public:
         m_h.promise().observed = true;
         return m_h.promise().exception;
     }
-    /// Result of a completed task; rethrows its failure. Only valid once IsCompleted().
+    /// Result of a completed task; rethrows its failure. Only valid once IsCompleted() on a
+    /// task that holds a coroutine (asserted in debug builds).
     decltype(auto) Result() {
+        assert(m_h && "Task::Result() on an empty task: it was moved from or never started");
+        assert(m_h.done() && "Task::Result() before the task completed: await it, or check IsCompleted() first");
         auto& p = m_h.promise();
         p.observed = true;
         if (p.exception) std::rethrow_exception(p.exception);

@@ -1,7 +1,7 @@
 #include "engine/core/Component.h"
 
-#include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Lifecycle.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -15,18 +15,18 @@ void Component::SetEnabled(bool on) {
     if (m_enabled == on) return;
     m_enabled = on;
     if (!m_gameObject || !m_gameObject->activeInHierarchy()) return;
-    Engine& e = engine();
+    Lifecycle& life = m_gameObject->scene().lifecycle();
     if (on) {
         if (!m_awoken) {
             m_awoken = true;
-            Engine::Guard(*this, "Awake", [&] { Awake(); });
+            Lifecycle::Guard(*this, "Awake", [&] { Awake(); });
         }
         m_onEnabledCalled = true;
-        Engine::Guard(*this, "OnEnable", [&] { OnEnable(); });
-        if (!m_started) e.QueueStart(*this);
+        Lifecycle::Guard(*this, "OnEnable", [&] { OnEnable(); });
+        if (!m_started) life.QueueStart(*this);
     } else if (m_onEnabledCalled) {
         m_onEnabledCalled = false;
-        Engine::Guard(*this, "OnDisable", [&] { OnDisable(); });
+        Lifecycle::Guard(*this, "OnDisable", [&] { OnDisable(); });
     }
 }
 

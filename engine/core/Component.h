@@ -50,10 +50,8 @@ public:
 
 private:
     friend class GameObject;
-    friend class Engine;
+    friend class Lifecycle;
     friend GameObject* CloneInto(const GameObject&, GameObject*, class Scene&, CloneMap&);
-    template <class Vec, class Call, class Index>
-    friend void RunComponentList(Vec&, Call, Index);
     GameObject* m_gameObject = nullptr;
     bool m_enabled = true;
     bool m_awoken = false;

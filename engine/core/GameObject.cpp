@@ -1,6 +1,6 @@
 #include "engine/core/GameObject.h"
 
-#include "engine/app/Engine.h"
+#include "engine/core/Lifecycle.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 
@@ -39,23 +39,23 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::PropagateActivation(bool on) {
-    Engine& e = m_scene->engine();
+    Lifecycle& life = m_scene->lifecycle();
     // Components may add or destroy others while being notified: walk by index.
     for (size_t i = 0; i < m_components.size(); ++i) {
         Component* c = m_components[i].get();
         if (on) {
             if (!c->m_awoken) {
                 c->m_awoken = true;
-                Engine::Guard(*c, "Awake", [&] { c->Awake(); });
+                Lifecycle::Guard(*c, "Awake", [&] { c->Awake(); });
             }
             if (c->m_enabled && !c->m_onEnabledCalled && m_activeSelf && activeInHierarchy()) {
                 c->m_onEnabledCalled = true;
-                Engine::Guard(*c, "OnEnable", [&] { c->OnEnable(); });
-                if (!c->m_started) e.QueueStart(*c);
+                Lifecycle::Guard(*c, "OnEnable", [&] { c->OnEnable(); });
+                if (!c->m_started) life.QueueStart(*c);
             }
         } else if (c->m_onEnabledCalled) {
             c->m_onEnabledCalled = false;
-            Engine::Guard(*c, "OnDisable", [&] { c->OnDisable(); });
+            Lifecycle::Guard(*c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
     ++m_walking;
@@ -68,15 +68,15 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->m_gameObject = this;
     m_components.push_back(std::move(c));
-    Engine& e = m_scene->engine();
-    e.RegisterComponent(*raw);
+    Lifecycle& life = m_scene->lifecycle();
+    life.RegisterComponent(*raw);
     if (activeInHierarchy()) {
         raw->m_awoken = true;
-        Engine::Guard(*raw, "Awake", [&] { raw->Awake(); });
+        Lifecycle::Guard(*raw, "Awake", [&] { raw->Awake(); });
         if (raw->m_enabled && !raw->m_onEnabledCalled && activeInHierarchy()) {
             raw->m_onEnabledCalled = true;
-            Engine::Guard(*raw, "OnEnable", [&] { raw->OnEnable(); });
-            e.QueueStart(*raw);
+            Lifecycle::Guard(*raw, "OnEnable", [&] { raw->OnEnable(); });
+            life.QueueStart(*raw);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,7 +89,11 @@ public:
     /// Creates a child object (active, identity transform).
     GameObject* CreateChild(std::string name);
     size_t childCount() const { return m_children.size(); }
-    GameObject* GetChild(size_t i) const { return m_children[i].get(); }
+    /// The i-th child; i must be below childCount() (asserted in debug builds).
+    GameObject* GetChild(size_t i) const {
+        assert(i < m_children.size() && "GameObject::GetChild(i): i must be below childCount()");
+        return m_children[i].get();
+    }
     GameObject* FindChild(std::string_view name) const;
     /// Calls fn for each direct child; changing this child list meanwhile is refused.
     void ForEachChild(const std::function<void(GameObject&)>& fn);
@@ -107,7 +112,7 @@ public:
 
 private:
     friend class Scene;
-    friend class Engine;
+    friend class Lifecycle;
     friend class Component;
     friend GameObject* CloneInto(const GameObject&, GameObject*, Scene&, CloneMap&);
     friend GameObject* Instantiate(const GameObject&, GameObject*);

@@ -1,11 +1,13 @@
 #include "engine/core/Scene.h"
 
-#include "engine/app/Engine.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 
 namespace engine {
 
-Scene::Scene(std::string name, Engine& engine) : m_name(std::move(name)), m_engine(&engine) {}
+Scene::Scene(std::string name, SceneManager& manager)
+    : m_name(std::move(name)), m_manager(&manager), m_engine(&manager.engine()), m_lifecycle(&manager.lifecycle()) {}
 
 Scene::~Scene() {
     m_roots.clear();
@@ -50,12 +52,12 @@ GameObject* CloneInto(const GameObject& src, GameObject* parent, Scene& scene, C
 }
 
 namespace {
-void RemapAndRegister(GameObject& g, const CloneMap& map, Engine& e) {
+void RemapAndRegister(GameObject& g, const CloneMap& map, Lifecycle& life) {
     for (auto& c : g.components()) {
         c->RemapReferences(map);
-        e.RegisterComponent(*c);
+        life.RegisterComponent(*c);
     }
-    for (size_t i = 0; i < g.childCount(); ++i) RemapAndRegister(*g.GetChild(i), map, e);
+    for (size_t i = 0; i < g.childCount(); ++i) RemapAndRegister(*g.GetChild(i), map, life);
 }
 }  // namespace
 
@@ -64,7 +66,7 @@ GameObject* Instantiate(const GameObject& original, GameObject* parent) {
     CloneMap map;
     GameObject* clone = CloneInto(original, parent, scene, map);
     clone->name += "(Clone)";
-    RemapAndRegister(*clone, map, scene.engine());
+    RemapAndRegister(*clone, map, scene.lifecycle());
     if (clone->activeInHierarchy()) clone->PropagateActivation(true);
     return clone;
 }
@@ -76,16 +78,16 @@ GameObject* Instantiate(const GameObject& original, GameObject* parent, const Ve
     clone->name += "(Clone)";
     clone->transform.SetPosition(position);
     clone->transform.SetRotation(rotation);
-    RemapAndRegister(*clone, map, scene.engine());
+    RemapAndRegister(*clone, map, scene.lifecycle());
     if (clone->activeInHierarchy()) clone->PropagateActivation(true);
     return clone;
 }
 
+void Scene::Destroy(Object& object) { m_lifecycle->QueueDestroy(object); }
+
 void Destroy(Object* object) {
-    if (!object) return;
-    Engine* e = Engine::TryCurrent();
-    if (!e) return;
-    e->QueueDestroy(*object);
+    if (auto* g = dynamic_cast<GameObject*>(object)) g->scene().Destroy(*g);
+    else if (auto* c = dynamic_cast<Component*>(object)) c->gameObject().scene().Destroy(*c);
 }
 
 void DontDestroyOnLoad(GameObject* object) {
@@ -94,7 +96,7 @@ void DontDestroyOnLoad(GameObject* object) {
         Log::Warning("DontDestroyOnLoad only works for root objects; '" + object->name + "' has a parent");
         return;
     }
-    Scene& target = object->scene().engine().scenes().persistent();
+    Scene& target = object->scene().manager().persistent();
     if (&object->scene() == &target) return;
     auto& roots = object->scene().m_roots;
     for (auto it = roots.begin(); it != roots.end(); ++it) {

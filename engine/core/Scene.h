@@ -12,7 +12,9 @@
 namespace engine {
 
 class Engine;
+class Lifecycle;
 class Scene;
+class SceneManager;
 GameObject* Instantiate(const GameObject&, GameObject*);
 GameObject* Instantiate(const GameObject&, GameObject*, const Vec3&, const Quat&);
 void DontDestroyOnLoad(GameObject*);
@@ -25,12 +27,20 @@ public:
 
 class Scene {
 public:
-    Scene(std::string name, Engine& engine);
+    /// A scene of `manager`'s; the manager's engine and lifecycle are the scene's.
+    Scene(std::string name, SceneManager& manager);
     ~Scene();
     Scene(const Scene&) = delete;
 
     const std::string& name() const { return m_name; }
+    /// The engine this scene runs in (scene systems install their services there).
     Engine& engine() const { return *m_engine; }
+    /// The scenes loaded beside this one.
+    SceneManager& manager() const { return *m_manager; }
+    /// Ticks, starts and destroys of this scene's objects.
+    Lifecycle& lifecycle() const { return *m_lifecycle; }
+    /// Queues the object (with its subtree) or component for destruction at the frame's end.
+    void Destroy(Object& object);
 
     /// A new active root object (or child of parent when given).
     GameObject* CreateGameObject(std::string name, GameObject* parent = nullptr);
@@ -57,11 +67,12 @@ public:
 
 private:
     friend class GameObject;
-    friend class Engine;
     friend class SceneManager;
     friend void DontDestroyOnLoad(GameObject*);
     std::string m_name;
+    SceneManager* m_manager;
     Engine* m_engine;
+    Lifecycle* m_lifecycle;
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> m_systems;
     std::vector<std::type_index> m_systemOrder;
@@ -74,7 +85,8 @@ private:
 GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
 /// Same, then places the clone at a world position and rotation.
 GameObject* Instantiate(const GameObject& original, GameObject* parent, const Vec3& position, const Quat& rotation);
-/// Queues the object (with its subtree) or component for destruction at the frame's end.
+/// Queues the object (with its subtree) or component for destruction at the frame's end, through
+/// its scene. nullptr is ignored.
 void Destroy(Object* object);
 /// Moves a root object into the scene that survives scene loads.
 void DontDestroyOnLoad(GameObject* object);

@@ -1,15 +1,25 @@
 #include "engine/core/SceneManager.h"
 
-#include "engine/app/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/log/Trace.h"
 
 namespace engine {
 
-SceneManager::SceneManager(Engine& engine)
-    : m_engine(engine), m_persistent(std::make_unique<Scene>("DontDestroyOnLoad", engine)) {}
+namespace {
+SceneManager* g_current = nullptr;
+}
 
-SceneManager::~SceneManager() { UnloadAll(); }
+SceneManager::SceneManager(Engine& engine) : m_engine(engine) {
+    m_persistent = std::make_unique<Scene>("DontDestroyOnLoad", *this);
+    g_current = this;
+}
+
+SceneManager::~SceneManager() {
+    UnloadAll();
+    if (g_current == this) g_current = nullptr;
+}
+
+SceneManager* SceneManager::TryCurrent() { return g_current; }
 
 void SceneManager::Register(const std::string& name, Builder builder) { m_builders[name] = std::move(builder); }
 
@@ -26,9 +36,9 @@ void SceneManager::ReloadActiveScene() {
     if (m_active) m_pending = m_active->name();
 }
 
-static void UnloadScene(Engine& e, Scene& s) {
+static void UnloadScene(Lifecycle& life, Scene& s) {
     // Destroy roots from last to first; each destroy removes the root from the list.
-    while (!s.roots().empty()) e.DestroyImmediate(*s.roots().back());
+    while (!s.roots().empty()) life.DestroyImmediate(*s.roots().back());
 }
 
 bool SceneManager::LoadSceneNow(const std::string& name) {
@@ -39,11 +49,11 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
     }
     m_pending.clear();
     if (m_active) {
-        UnloadScene(m_engine, *m_active);
-        m_engine.FlushDestroys();
+        UnloadScene(m_lifecycle, *m_active);
+        m_lifecycle.FlushDestroys();
         m_active.reset();
     }
-    m_active = std::make_unique<Scene>(name, m_engine);
+    m_active = std::make_unique<Scene>(name, *this);
     ++m_loadCount;
     try {
         it->second(*m_active);
@@ -75,14 +85,61 @@ void SceneManager::RemoveSceneLoadedListener(int id) {
 
 void SceneManager::UnloadAll() {
     if (m_active) {
-        UnloadScene(m_engine, *m_active);
-        m_engine.FlushDestroys();
+        UnloadScene(m_lifecycle, *m_active);
+        m_lifecycle.FlushDestroys();
         m_active.reset();
     }
     if (m_persistent) {
-        UnloadScene(m_engine, *m_persistent);
-        m_engine.FlushDestroys();
+        UnloadScene(m_lifecycle, *m_persistent);
+        m_lifecycle.FlushDestroys();
     }
+}
+
+GameObject* SceneManager::FindWithTag(std::string_view tag) const {
+    auto all = FindGameObjectsWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<GameObject*> SceneManager::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    std::function<void(GameObject&)> walk = [&](GameObject& g) {
+        if (!g.activeSelf()) return;
+        if (g.tag == tag) out.push_back(&g);
+        for (size_t i = 0; i < g.childCount(); ++i) walk(*g.GetChild(i));
+    };
+    ForEachLoadedScene([&](Scene& s) {
+        for (auto& r : s.roots()) walk(*r);
+    });
+    return out;
+}
+
+GameObject* SceneManager::Find(std::string_view name) const {
+    GameObject* found = nullptr;
+    std::function<void(GameObject&)> walk = [&](GameObject& g) {
+        if (found || !g.activeSelf()) return;
+        if (g.name == name) {
+            found = &g;
+            return;
+        }
+        for (size_t i = 0; i < g.childCount(); ++i) walk(*g.GetChild(i));
+    };
+    ForEachLoadedScene([&](Scene& s) {
+        for (auto& r : s.roots()) walk(*r);
+    });
+    return found;
+}
+
+void SceneManager::ForEachComponent(const std::function<void(Component&)>& fn) const {
+    std::vector<ObjectHandle> all;
+    std::function<void(GameObject&)> collect = [&](GameObject& g) {
+        for (auto& c : g.components()) all.push_back(c->Handle());
+        for (size_t i = 0; i < g.childCount(); ++i) collect(*g.GetChild(i));
+    };
+    ForEachLoadedScene([&](Scene& s) {
+        for (auto& r : s.roots()) collect(*r);
+    });
+    for (ObjectHandle h : all)
+        if (auto* c = dynamic_cast<Component*>(ObjectRegistry::Resolve(h))) fn(*c);
 }
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 #pragma once
 // Base for a component of which a scene holds one: Instance() answers the cached instance, or,
 // when that is absent or destroyed, searches the loaded scenes (active objects) and caches it.
-#include "engine/app/Engine.h"
 #include "engine/core/Component.h"
+#include "engine/core/SceneManager.h"
 
 namespace engine {
 
@@ -12,9 +12,9 @@ public:
     /// The live instance, or nullptr when no loaded scene holds one.
     static T* Instance() {
         if (T* cached = s_instance.Get()) return cached;
-        Engine* e = Engine::TryCurrent();
-        if (!e) return nullptr;
-        T* found = e->FindObjectOfType<T>();
+        SceneManager* scenes = SceneManager::TryCurrent();
+        if (!scenes) return nullptr;
+        T* found = scenes->FindObjectOfType<T>();
         s_instance = found;
         return found;
     }

@@ -19,6 +19,7 @@
 namespace engine {
 
 namespace {
+// ---- Bullet's pools, dispatcher and island world ----------------------------------------------
 // Bullet's collision configuration holds the pools of contact manifolds and pair algorithms,
 // some megabytes that are written through when it is made: milliseconds on every scene load.
 // A world hands its configuration on to the next world made, once every element of both pools
@@ -223,6 +224,7 @@ protected:
 };
 }  // namespace
 
+// ---- entries: objects in the world ------------------------------------------------------------
 /// One object's presence in the world: its Bullet body and the components that shape it.
 struct PhysicsEntry {
     GameObject* go = nullptr;
@@ -463,6 +465,7 @@ void PhysicsWorld::Unlink(PhysicsEntry& e) {
     e.compound.reset();
 }
 
+// ---- building and syncing bodies --------------------------------------------------------------
 void PhysicsWorld::WakeInBox(const Vec3& lo, const Vec3& hi) {
     struct Waker : btBroadphaseAabbCallback {
         bool process(const btBroadphaseProxy* proxy) override {
@@ -654,6 +657,7 @@ void PhysicsWorld::RebuildDirty() {
         if (e->dirty) Rebuild(*e);
 }
 
+// ---- stepping ---------------------------------------------------------------------------------
 namespace {
 // The walks over the entries each step read, for each, the entry, its object's transform and its
 // Bullet body (and, to tell whether the shape or the body changed, its components). In a big scene
@@ -730,6 +734,7 @@ void PhysicsWorld::Step(double dt) {
     WriteBack();
 }
 
+// ---- queries ----------------------------------------------------------------------------------
 namespace {
 struct PickCallback : btCollisionWorld::ClosestRayResultCallback {
     uint32_t mask;

@@ -27,6 +27,7 @@ namespace {
 
 std::atomic<uint64_t> g_nextRendererId{1};
 
+// ---- GPU resources and render targets ---------------------------------------------------------
 // GL names whose CPU owners went away; deleted at the start of the next frame, while the
 // renderer's context is current.
 struct Graveyard {
@@ -173,6 +174,7 @@ struct Target {
     }
 };
 
+// ---- shaders ----------------------------------------------------------------------------------
 constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -307,6 +309,7 @@ out vec4 oColor;
 void main() { oColor = vColor * texture(uTexture, vUv); }
 )";
 
+// ---- programs, lighting and views -------------------------------------------------------------
 GLuint CompileProgram(const char* vs, const char* fs, const char* what, std::string* error) {
     auto compile = [&](GLenum kind, const char* src) -> GLuint {
         GLuint s = glCreateShader(kind);
@@ -418,6 +421,7 @@ Vec4 PixelImage::At(int x, int y) const {
     return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
+// ---- the renderer's state ---------------------------------------------------------------------
 struct GlRenderer::Impl {
     std::shared_ptr<Window> window;
     GlRendererOptions options;
@@ -473,6 +477,7 @@ struct GlRenderer::Impl {
         grave.reset();
     }
 
+    // ---- uploads ------------------------------------------------------------------------------
     void Bury() {
         Graveyard& g = *grave;
         for (GLuint n : g.buffers) g.liveBuffers.erase(n);
@@ -572,6 +577,7 @@ struct GlRenderer::Impl {
         return name;
     }
 
+    // ---- scene and shadow passes --------------------------------------------------------------
     void SetLighting(const LightSettings& light, Vec3 direction, const View& view, bool shadows, bool encode) {
         Vec3 c = light.color * light.intensity;
         glUniform3f(mu.rimColor, light.rimColor.x, light.rimColor.y, light.rimColor.z);
@@ -761,6 +767,7 @@ struct GlRenderer::Impl {
         shadowsThisFrame = true;
     }
 
+    // ---- UI pass ------------------------------------------------------------------------------
     void Quad(Vec2 bl, Vec2 tr, Vec2 uvTopLeft, Vec2 uvBottomRight, Vec4 c, float cosA, float sinA, Vec2 pivot, bool rotate) {
         auto vert = [&](float x, float y, float u, float v) {
             Vec2 p(x, y);
@@ -860,6 +867,7 @@ struct GlRenderer::Impl {
     }
 
     // The state every pass may assume at its start and that the renderer leaves behind.
+    // ---- GL state -----------------------------------------------------------------------------
     void RestoreState() {
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
@@ -891,6 +899,7 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 GlRenderer::~GlRenderer() = default;
 
+// ---- public interface -------------------------------------------------------------------------
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, std::string* error, const GlRendererOptions& options) {
     if (!window) {
         if (error) *error = "renderer: no window to draw into";

@@ -10,13 +10,10 @@
 
 namespace engine {
 
-std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::filesystem::path& folder, std::string* error) {
+Result<std::unique_ptr<DataFolderLock>> DataFolderLock::Acquire(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / kFileName;
     const std::string where = "data folder '" + folder.string() + "'";
-    auto fail = [&](const std::string& message) {
-        if (error) *error = message;
-        return nullptr;
-    };
+    auto fail = [](std::string message) { return Failure{std::move(message)}; };
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         // A folder the game may only read can still be played from (its store opens read-only);

@@ -7,6 +7,8 @@
 // The kernel drops it when the process ends in any way, a kill -9 included, so a crash never
 // leaves a folder locked. The file itself stays; it holds the holder's process id for messages.
 #include <filesystem>
+#include "engine/log/Result.h"
+
 #include <memory>
 #include <string>
 
@@ -14,9 +16,9 @@ namespace engine {
 
 class DataFolderLock {
 public:
-    /// Locks `folder` (which must exist). nullptr when another process holds it or the lock file
-    /// cannot be made; the one-line reason, naming the folder, goes to `*error`.
-    static std::unique_ptr<DataFolderLock> Acquire(const std::filesystem::path& folder, std::string* error);
+    /// Locks `folder` (which must exist). Fails when another process holds it or the lock file
+    /// cannot be made, with the one-line reason naming the folder.
+    static Result<std::unique_ptr<DataFolderLock>> Acquire(const std::filesystem::path& folder);
 
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;

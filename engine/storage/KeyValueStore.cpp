@@ -17,6 +17,7 @@
 
 namespace engine {
 
+// ---- text forms and failure causes ------------------------------------------------------------
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,6 +81,7 @@ std::string FolderWriteCause(const fs::path& folder) {
 
 }  // namespace
 
+// ---- opening and loading ----------------------------------------------------------------------
 KeyValueStore::KeyValueStore(std::filesystem::path file, const KeyValueStoreSettings& settings)
     : m_file(std::move(file)), m_settings(settings) {}
 
@@ -366,6 +368,7 @@ void KeyValueStore::CloseDatabase() {
     m_db = nullptr;
 }
 
+// ---- values -----------------------------------------------------------------------------------
 void KeyValueStore::MarkChanged(std::string_view key) {
     if (m_dirty.find(key) == m_dirty.end()) m_dirty.emplace(key);
 }
@@ -430,6 +433,7 @@ void KeyValueStore::DeleteAll() {
     m_clearAll = true;
 }
 
+// ---- saving -----------------------------------------------------------------------------------
 std::string KeyValueStore::WriteChanges() {
     auto run = [&](sqlite3_stmt* stmt) {
         int rc = sqlite3_step(stmt);

@@ -216,3 +216,22 @@ TEST(AsyncTest, ConditionWaitersResumeInOrderAndWaitAgainNextFrame) {
     EXPECT_EQ(log, (std::vector<std::string>{"y1", "x2", "t2", "z2", "x3"}));
     EXPECT_EQ(eng.scheduler().WaitingCount(), 0u);
 }
+
+// Reading a result before the task is done is a programmer mistake: a debug build stops there with
+// a message that says the fix.
+TEST(AsyncDeathTest, ResultOfAPendingOrEmptyTaskStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out of this build type (run the debug preset)";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Engine eng;
+    std::vector<std::string> log;
+    Task<> pending = WaitFrames(log, 1);
+    EXPECT_DEATH(pending.Result(), "before the task completed");
+    Task<int> empty;
+    EXPECT_DEATH(empty.Result(), "empty task");
+    eng.Step();
+    ASSERT_TRUE(pending.IsCompleted());
+    pending.Result();  // completed: no longer a mistake
+#endif
+}

@@ -24,14 +24,16 @@ struct DataFolderLockTest : ::testing::Test {
 };
 
 TEST_F(DataFolderLockTest, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
-    std::string error;
-    auto first = DataFolderLock::Acquire(folder, &error);
-    ASSERT_NE(first, nullptr) << error;
-    EXPECT_EQ(DataFolderLock::Acquire(folder, &error), nullptr);
-    EXPECT_EQ(error, "data folder '" + folder.string() + "' is in use by another trayful (process " +
-                         std::to_string(getpid()) + "); close it first or choose another folder with --data-dir");
-    first.reset();
-    EXPECT_NE(DataFolderLock::Acquire(folder, &error), nullptr) << error;
+    auto first = DataFolderLock::Acquire(folder);
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_NE(*first, nullptr);
+    auto second = DataFolderLock::Acquire(folder);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(second.error(), "data folder '" + folder.string() + "' is in use by another trayful (process " +
+                                  std::to_string(getpid()) + "); close it first or choose another folder with --data-dir");
+    first->reset();
+    auto third = DataFolderLock::Acquire(folder);
+    EXPECT_TRUE(third) << third.error();
 }
 
 TEST_F(DataFolderLockTest, AKilledHolderLeavesTheFolderFree) {
@@ -39,8 +41,7 @@ TEST_F(DataFolderLockTest, AKilledHolderLeavesTheFolderFree) {
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     if (child == 0) {
-        std::string error;
-        auto lock = DataFolderLock::Acquire(folder, &error);
+        auto lock = DataFolderLock::Acquire(folder);
         char byte = lock ? 'y' : 'n';
         if (write(ready[1], &byte, 1) != 1) _exit(1);
         pause();
@@ -49,20 +50,20 @@ TEST_F(DataFolderLockTest, AKilledHolderLeavesTheFolderFree) {
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, 'y');
-    std::string error;
-    EXPECT_EQ(DataFolderLock::Acquire(folder, &error), nullptr) << "held by the child";
+    EXPECT_FALSE(DataFolderLock::Acquire(folder)) << "held by the child";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
-    EXPECT_NE(DataFolderLock::Acquire(folder, &error), nullptr) << error;
+    auto freed = DataFolderLock::Acquire(folder);
+    EXPECT_TRUE(freed) << freed.error();
 }
 
 TEST_F(DataFolderLockTest, AFolderThatCannotHoldTheLockIsNamed) {
-    std::string error;
-    EXPECT_EQ(DataFolderLock::Acquire(folder / "missing", &error), nullptr);
-    EXPECT_EQ(error, "data folder '" + (folder / "missing").string() +
-                         "': cannot make the lock file trayful.lock: No such file or directory");
+    auto refused = DataFolderLock::Acquire(folder / "missing");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "data folder '" + (folder / "missing").string() +
+                                   "': cannot make the lock file trayful.lock: No such file or directory");
 }
 
 }  // namespace

@@ -264,3 +264,54 @@ TEST_F(SceneFixture, SetAsLastSiblingMovesToTheEnd) {
     EXPECT_EQ(p->GetChild(2), a);
     EXPECT_EQ(a->GetSiblingIndex(), 2);
 }
+
+// Destroy goes through the object's own scene, not whichever engine happens to be current: with
+// two engines alive, each object dies at its own engine's frame end.
+TEST(SceneLifecycleTest, DestroyQueuesWithTheObjectsOwnScene) {
+    Engine first;
+    first.scenes().Register("Test", [](Scene&) {});
+    first.scenes().LoadSceneNow("Test");
+    CaptureLog log;  // a second live engine is reported
+    Engine second;
+    second.scenes().Register("Test", [](Scene&) {});
+    second.scenes().LoadSceneNow("Test");
+    ASSERT_EQ(SceneManager::TryCurrent(), &second.scenes()) << "the newest engine's scenes are current";
+
+    struct Case {
+        Engine* owner;
+        Engine* other;
+    };
+    for (Case c : {Case{&first, &second}, Case{&second, &first}}) {
+        GameObject* go = c.owner->scenes().active()->CreateGameObject("Doomed");
+        Ref<GameObject> object(go);
+        Ref<Idle> part(go->CreateChild("Part")->AddComponent<Idle>());
+        Ref<GameObject> keeper(c.owner->scenes().active()->CreateGameObject("Keeper"));
+        Ref<Idle> lone(keeper->AddComponent<Idle>());
+        Destroy(go);
+        Destroy(lone.Get());
+        c.other->Step();
+        EXPECT_TRUE(object && part && lone) << "another engine's frame end leaves them alone";
+        c.owner->Step();
+        EXPECT_FALSE(object) << "gone at its own engine's frame end";
+        EXPECT_FALSE(part) << "with its subtree";
+        EXPECT_FALSE(lone) << "a component goes through its object's scene too";
+        ASSERT_TRUE(keeper) << "destroying a component leaves its object";
+        EXPECT_TRUE(keeper->components().empty());
+    }
+}
+
+// Preconditions that are programmer mistakes stop a debug build with a message that says the fix.
+TEST(DebugAssertionTest, GetChildPastTheEndStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out of this build type (run the debug preset)";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Engine eng;
+    eng.scenes().Register("Test", [](Scene&) {});
+    eng.scenes().LoadSceneNow("Test");
+    GameObject* parent = eng.scenes().active()->CreateGameObject("Parent");
+    parent->CreateChild("Only");
+    EXPECT_NE(parent->GetChild(0), nullptr);
+    EXPECT_DEATH(parent->GetChild(1), "i must be below childCount");
+#endif
+}

@@ -42,7 +42,7 @@ struct UiManagerFixture : enginetest::SceneFixture {
     void RegisterPanel(const std::string& name, std::vector<std::string> buttons, int* builds = nullptr) {
         ui->RegisterPopup(name, [name, buttons, builds](UIManager&, GameObject& root) {
             if (builds) ++*builds;
-            PanelSpec def;
+            PanelDef def;
             def.title = name;
             def.body = "body of " + name;
             def.buttons = buttons;

@@ -45,7 +45,7 @@ void Execute(const std::vector<Ref<Component>>& handlers, const char* what, F ca
     for (const Ref<Component>& r : handlers) {
         Component* c = r.Get();
         if (!c) continue;
-        Engine::Guard(*c, what, [&] { call(*dynamic_cast<I*>(c)); });
+        Lifecycle::Guard(*c, what, [&] { call(*dynamic_cast<I*>(c)); });
     }
 }
 

@@ -80,7 +80,7 @@ void UiSystem::RunFrame() {
     for (size_t i = 0; i < m_guiDrawers.size(); ++i) {
         Component* c = m_guiDrawers[i].Get();
         if (!c || !c->isActiveAndEnabled()) continue;
-        Engine::Guard(*c, "OnGUI", [&] { dynamic_cast<IGuiDrawer*>(c)->OnGUI(); });
+        Lifecycle::Guard(*c, "OnGUI", [&] { dynamic_cast<IGuiDrawer*>(c)->OnGUI(); });
     }
 
     // Commands queued while these are added wait for the next frame.

@@ -58,7 +58,7 @@ Button* UiWidgets::CreateButton(GameObject& parent, std::string name, std::strin
     return button;
 }
 
-GameObject* UiWidgets::CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelSpec& def) {
+GameObject* UiWidgets::CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelDef& def) {
     GameObject* root = CreateElement(canvasRoot, std::move(name));
     root->AddComponent<Popup>();
     if (def.dimBackground) CreateImage(*root, "Dim", def.dimColor);

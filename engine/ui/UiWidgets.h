@@ -21,7 +21,7 @@ class Texture;
 /// A panel popup: an optional dimmer over the whole screen (it stops taps reaching the game),
 /// a centred panel with a title on top, a body text and a row of buttons along the bottom.
 /// Sizes are reference units.
-struct PanelSpec {
+struct PanelDef {
     std::string title;
     std::string body;
     /// Object names of the buttons, left to right; each also labels its button unless labels
@@ -58,7 +58,7 @@ public:
                                 Vec4 textColor = {0, 0, 0, 1}, float fontSize = 44);
     /// Builds a panel popup under canvasRoot: root object named name with a Popup component,
     /// children "Dim", "Panel" with "Title", "Body" and the buttons. Returns the popup's root.
-    static GameObject* CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelSpec& def);
+    static GameObject* CreatePanelPopup(GameObject& canvasRoot, std::string name, const PanelDef& def);
     /// The element's RectTransform (added when missing).
     static RectTransform& RectOf(GameObject& element);
 };

@@ -154,7 +154,7 @@ void Game::RegisterPopups() {
         return;
     }
     ui->RegisterPopup("GameWInPopup", [](engine::UIManager&, engine::GameObject& canvas) {
-        engine::PanelSpec def;
+        engine::PanelDef def;
         def.title = "Level complete!";
         def.body = "Every objective is met.";
         def.buttons = {"Next"};

@@ -138,10 +138,8 @@ void AddBoosterButton(GameObject& bar, const BoosterLook& look, int index, int c
     button->onClick.AddListener([self] {
         GameObject* g = self.Get();
         if (!g) return;
-        engine::Engine* eng = engine::Engine::TryCurrent();
-        if (!eng) return;
         g->transform.localScale = Vec3(kPressedScale, kPressedScale, 1);
-        eng->tweens().LocalScale(*g, Vec3(1), kSpringBack);
+        g->scene().engine().tweens().LocalScale(*g, Vec3(1), kSpringBack);
     });
 }
 

@@ -44,7 +44,7 @@ std::vector<engine::Vec3> HullPointsOf(const std::shared_ptr<engine::Mesh>& mesh
 }  // namespace
 
 void PrepareItemTemplates(const ItemTemplateList& list) {
-    for (const ItemTemplateSpec& def : list.templates) {
+    for (const ItemTemplateDef& def : list.templates) {
         const auto mesh = ItemMesh(def.mesh);
         if (!mesh) continue;  // BuildItemTemplates reports it
         engine::MeshCollider::PrepareHull(HullPointsOf(mesh), glm::abs(engine::Vec3(def.size)));
@@ -59,7 +59,7 @@ engine::Vec4 HighlightColor(engine::Vec4 c) {
 int BuildItemTemplates(const ItemTemplateList& list, engine::GameObject& parent, PrefabLibrary& library,
                        engine::Renderer* renderer) {
     int built = 0;
-    for (const ItemTemplateSpec& def : list.templates) {
+    for (const ItemTemplateDef& def : list.templates) {
         const auto mesh = ItemMesh(def.mesh);
         if (!mesh) {
             engine::Log::Error("item template '" + def.name + "': unknown mesh '" + def.mesh + "'");

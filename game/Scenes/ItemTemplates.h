@@ -21,7 +21,7 @@ namespace trayful {
 
 class PrefabLibrary;
 
-struct ItemTemplateSpec {
+struct ItemTemplateDef {
     std::string name;              ///< the kind's dataName
     int32_t id = 0;                ///< SelectItemTest id, unique per kind
     std::string mesh = "Cube";     ///< an item shape or an engine primitive (ItemMesh)
@@ -40,7 +40,7 @@ struct ItemTemplateSpec {
 
 class ItemTemplateList : public engine::Asset {
 public:
-    std::vector<ItemTemplateSpec> templates;
+    std::vector<ItemTemplateDef> templates;
     template <class V>
     void Fields(V& v) {
         v("templates", templates);

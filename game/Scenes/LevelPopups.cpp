@@ -71,7 +71,7 @@ void AddClickSounds(GameObject& root) {
 }
 
 GameObject* BuildGameOverPopup(engine::UIManager&, GameObject& canvas) {
-    engine::PanelSpec def;
+    engine::PanelDef def;
     def.title = "Out of moves";
     def.body = "";
     def.buttons = {"Retry", "Home"};

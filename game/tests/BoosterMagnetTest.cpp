@@ -29,8 +29,8 @@ struct MagnetTest : GameFixture {
         return !item->gameObject().GetComponent<engine::Collider>()->enabled();
     }
     int32_t TrayCount(const std::string& kind) {
-        int32_t* n = gc->matchDictionary.Find(Spawned(kind).front()->id);
-        return n ? *n : 0;
+        auto n = gc->matchDictionary.find(Spawned(kind).front()->id);
+        return n != gc->matchDictionary.end() ? n->second : 0;
     }
 };
 

@@ -31,12 +31,12 @@ struct UndoTest : GameFixture {
                !item.gameObject().GetComponent<engine::Rigidbody>()->isKinematic;
     }
     int32_t TrayCount(const SelectItemTest& item) {
-        int32_t* n = gc->matchDictionary.Find(item.id);
-        return n ? *n : 0;
+        auto n = gc->matchDictionary.find(item.id);
+        return n != gc->matchDictionary.end() ? n->second : 0;
     }
     int32_t Remaining(const std::string& kind) {
-        const int32_t* n = gc->objectives().Find(kind);
-        return n ? *n : -1;
+        auto n = gc->objectives().find(kind);
+        return n != gc->objectives().end() ? n->second : -1;
     }
     std::string LastReason() {
         auto lines = TraceOf("booster");

@@ -7,7 +7,7 @@
 #include "Core/Data/BcScriptableObject.h"
 
 #include "engine/app/Engine.h"
-#include "engine/app/Services.h"
+#include "engine/services/Services.h"
 #include "engine/app/StoreService.h"
 #include "engine/camera/Screen.h"
 #include "engine/core/GameObject.h"

@@ -6,7 +6,7 @@
 #include "Game.h"
 
 #include "engine/app/Engine.h"
-#include "engine/app/Services.h"
+#include "engine/services/Services.h"
 #include "engine/log/Log.h"
 #include "packages/analytics-module/Runtime/Core/AnalyticsModuleSettings.h"
 #include "packages/analytics-module/Runtime/Core/EventTrackers/AnalyticsModuleTracker.h"

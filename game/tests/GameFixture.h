@@ -9,7 +9,7 @@
 #include "Scenes/GameContext.h"
 
 #include "engine/app/Engine.h"
-#include "engine/app/Services.h"
+#include "engine/services/Services.h"
 #include "engine/app/StoreService.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/camera/Screen.h"

@@ -13,7 +13,7 @@ struct GameplayControllerTestAccess {
     static void GameOver(GameplayController& gc) { gc.GameOver(); }
     static void DisplayTime(GameplayController& gc, float t) { gc.DisplayTime(t); }
     static void SetTimer(GameplayController& gc, float t) { gc._timer = t; }
-    static OrderedMap<std::string, int32_t>& Objectives(GameplayController& gc) { return gc._objectives; }
+    static nlohmann::ordered_map<std::string, int32_t>& Objectives(GameplayController& gc) { return gc._objectives; }
 };
 
 }  // namespace trayful

@@ -79,7 +79,7 @@ TEST_F(TrayTest, ThreePicksInOneFrameFillTheFirstThreeSlots) {
     EXPECT_EQ(gc->objectInPanel[0].selectedItem.Get(), a);
     EXPECT_EQ(gc->objectInPanel[1].selectedItem.Get(), b);
     EXPECT_EQ(gc->objectInPanel[2].selectedItem.Get(), c);
-    EXPECT_EQ(*gc->matchDictionary.Find(a->id), 3);
+    EXPECT_EQ(gc->matchDictionary.at(a->id), 3);
     EXPECT_FALSE(a->gameObject().GetComponent<engine::Collider>()->enabled());
     EXPECT_TRUE(a->gameObject().GetComponent<engine::Rigidbody>()->isKinematic);
 }
@@ -254,10 +254,10 @@ TEST_F(TrayTest, RestartKeyReloadsTheSceneWithAFreshController) {
 
 TEST_F(TrayTest, ObjectiveOvershotStillCompletesAndShowsZero) {
     Play({Defined("Apple", 3, true)});
-    *Access::Objectives(*gc).Find("Apple") = 2;  // collecting more than asked
+    Access::Objectives(*gc).at("Apple") = 2;  // collecting more than asked
     PickAndSettle(*gc, "Apple");
     PickAndSettle(*gc, "Apple");
-    EXPECT_EQ(*gc->objectives().Find("Apple"), 0);
+    EXPECT_EQ(gc->objectives().at("Apple"), 0);
     PickAndSettle(*gc, "Apple");
     EXPECT_TRUE(gc->objectives().empty()) << "-1 at the end of the match completes it";
     EXPECT_TRUE(gc->levelEnded());
@@ -306,7 +306,7 @@ TEST_F(TrayTest, PickWithNoFreeSlotGoesBackToTheHeap) {
     gc->SelectItem(*eighth);
     EXPECT_TRUE(eighth->gameObject().GetComponent<engine::Collider>()->enabled());
     EXPECT_FALSE(eighth->gameObject().GetComponent<engine::Rigidbody>()->isKinematic);
-    EXPECT_EQ(*gc->matchDictionary.Find(eighth->id), 1) << "its count was taken back";
+    EXPECT_EQ(gc->matchDictionary.at(eighth->id), 1) << "its count was taken back";
     EXPECT_EQ(HeapItem(*gc, "Lemon"), eighth) << "it can be picked again";
 }
 

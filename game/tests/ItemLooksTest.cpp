@@ -66,7 +66,7 @@ protected:
 
 TEST_F(ItemLooksTest, EveryKindHasAMeshOfItsOwnThatIsASoundSurface) {
     std::map<const Mesh*, std::string> owner;
-    for (const ItemTemplateSpec& t : list->templates) {
+    for (const ItemTemplateDef& t : list->templates) {
         auto mesh = ItemMesh(t.mesh);
         ASSERT_NE(mesh, nullptr) << t.name << ": mesh '" << t.mesh << "'";
         auto [it, fresh] = owner.emplace(mesh.get(), t.name);
@@ -92,7 +92,7 @@ TEST_F(ItemLooksTest, EveryKindHasAMeshOfItsOwnThatIsASoundSurface) {
 
 TEST_F(ItemLooksTest, EveryTwoKindsHaveSilhouettesAPlayerTellsApart) {
     std::vector<std::pair<std::string, std::vector<bool>>> sil;
-    for (const ItemTemplateSpec& t : list->templates)
+    for (const ItemTemplateDef& t : list->templates)
         if (auto mesh = ItemMesh(t.mesh)) sil.emplace_back(t.name, Silhouette(*mesh));
     for (size_t a = 0; a < sil.size(); ++a)
         for (size_t b = a + 1; b < sil.size(); ++b) {

@@ -100,7 +100,7 @@ TEST_F(QuickTaps, TapsOnTakenItemsChangeNothing) {
     gc->SelectItem(*apple);  // the same release seen twice, or a magnet on a flying item
     Frames(1);
     gc->SelectItem(*apple);
-    EXPECT_EQ(*gc->matchDictionary.Find(apple->id), 1);
+    EXPECT_EQ(gc->matchDictionary.at(apple->id), 1);
     EXPECT_EQ(TraceOf("pick").size(), 1u);
     Frames(60);
     EXPECT_EQ(Tray(*gc)[1], "");
@@ -112,7 +112,7 @@ TEST_F(QuickTaps, MagnetPullsAnOpenObjectiveOnceTheFirstIsDone) {
         engine::Random::Seed(seed);
         for (int i = 0; i < 3; ++i) Pick("Apple");
         Frames(90);
-        ASSERT_FALSE(gc->objectives().Contains("Apple"));
+        ASSERT_EQ(gc->objectives().count("Apple"), 0u);
         EXPECT_EQ(gc->GetRandomObjective(), "Pear");
         BoosterMagnet magnet;
         magnet.Play();

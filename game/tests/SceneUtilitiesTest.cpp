@@ -7,7 +7,7 @@
 #include "Core/Presenter/VideoRecorder.h"
 
 #include "engine/app/Engine.h"
-#include "engine/app/Services.h"
+#include "engine/services/Services.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/Screen.h"
 #include "engine/core/Scene.h"

@@ -5,7 +5,7 @@
 #include "engine/tests/render/KeepPlatformLibraries.h"
 
 #include "engine/app/Engine.h"
-#include "engine/app/Services.h"
+#include "engine/services/Services.h"
 #include "engine/app/StoreService.h"
 #include "engine/camera/Screen.h"
 #include "engine/input/InputSystem.h"

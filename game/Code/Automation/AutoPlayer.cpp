@@ -68,7 +68,7 @@ SelectItemTest* AutoPlayer::Choose(GameplayController& gc) const {
     }
     for (SelectItemTest* item : visible) {
         int have = inTray[item->id];
-        bool goal = item->objectData && gc.objectives().Contains(item->objectData->dataName);
+        bool goal = item->objectData && gc.objectives().count(item->objectData->dataName) != 0;
         int reach = have + visibleOfKind[item->id];  // items of the kind we could gather now
         // Room rule: after this pick the tray must still be able to finish a triple.
         int needed = 3 - (have % 3);
@@ -106,7 +106,7 @@ std::optional<engine::Vec2> AutoPlayer::StormTarget(GameplayController& gc) {
         if (!item || gc.StateOf(*item) != TrayState::Heap) continue;
         auto at = VisiblePoint(*item);
         if (!at) continue;
-        bool goal = item->objectData && gc.objectives().Contains(item->objectData->dataName);
+        bool goal = item->objectData && gc.objectives().count(item->objectData->dataName) != 0;
         int weight = 1 + (goal ? 2 : 0) + (inTray.count(item->id) ? 3 : 0);
         candidates.emplace_back(*at, weight);
         total += weight;

@@ -77,13 +77,13 @@ std::vector<std::string> TrayInvariants::Check(const GameplayController& gc) {
                              std::to_string(actual));
     }
     for (auto& [id, actual] : counted)
-        if (!gc.matchDictionary.Contains(id)) broken.push_back("kind " + std::to_string(id) + " is in the tray but not counted");
+        if (!gc.matchDictionary.count(id)) broken.push_back("kind " + std::to_string(id) + " is in the tray but not counted");
 
     // Objectives: never below 0; one completes only once its quantity has been gathered.
     for (auto& [name, remaining] : gc.objectives())
         if (remaining < 0) broken.push_back("objective " + name + " is at " + std::to_string(remaining));
     for (auto& [name, quantity] : m_quantity)
-        if (!gc.objectives().Contains(name) && gathered[name] < quantity)
+        if (!gc.objectives().count(name) && gathered[name] < quantity)
             broken.push_back("objective " + name + " completed with " + std::to_string(gathered[name]) + " of " +
                              std::to_string(quantity) + " gathered");
 

@@ -10,7 +10,7 @@ namespace trayful {
 using TModules::UserConsent::EConsent;
 
 TModules::UserConsent::AUserConsentPopup* LegalTermsPopup::Build(engine::GameObject& canvas) {
-    engine::PanelSpec def;
+    engine::PanelDef def;
     def.title = "Before you play";
     def.body = "Trayful needs you to accept its\nTerms of Service and Privacy Policy.";
     def.buttons = {std::string(kAccept), std::string(kDecline)};

@@ -12,7 +12,7 @@ namespace trayful {
 using TModules::UserConsent::EConsent;
 
 TModules::UserConsent::AUserConsentPopup* PersonalizedAdsPopup::Build(engine::GameObject& canvas) {
-    engine::PanelSpec def;
+    engine::PanelDef def;
     def.title = "Personalized ads";
     def.body = "May we and our partners show you\nads that fit your interests?\nYou can change this later in Settings.";
     def.buttons = {std::string(kAccept), std::string(kDeny)};

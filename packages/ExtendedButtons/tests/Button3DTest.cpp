@@ -1,10 +1,10 @@
 #include "packages/ExtendedButtons/Assets/Scripts/Buttons/Button3D.h"
 
-#include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/tests/TestScene.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,7 @@ using ExtendedButtons::ButtonEvent;
 
 namespace {
 
-struct Button3DTest : ::testing::Test {
-    engine::Engine eng;
-    engine::Scene* scene = nullptr;
-    void SetUp() override {
-        eng.scenes().Register("Test", [](engine::Scene&) {});
-        eng.scenes().LoadSceneNow("Test");
-        scene = eng.scenes().active();
-    }
+struct Button3DTest : enginetest::SceneFixture {
     static std::vector<ButtonEvent*> EventsOf(Button3D& b) {
         return {&b.onEnter, &b.onDown, &b.onUp, &b.onClick, &b.onExit, &b.onBeginDrag, &b.onDrag, &b.onEndDrag};
     }

@@ -18,14 +18,13 @@ void SendBoosterSignal(const char* name) {
 
 void BoosterFreeze::Play() {
     GameplayController* gc = GameplayController::Instance();
-    engine::Engine* eng = engine::Engine::TryCurrent();
-    if (!gc || !eng) return;
+    if (!gc) return;
     engine::Ref<GameplayController> remembered(gc);
     gc->StopTimer();
     SendBoosterSignal("FreezeOn");
     engine::Trace::Emit("booster", {{"booster", "Freeze"}, {"seconds", TimeFreeze}, {"timer", gc->timer()}});
     const int32_t seconds = TimeFreeze;
-    eng->tweens().DelayedCall(
+    gc->engine().tweens().DelayedCall(
         static_cast<float>(seconds),
         [remembered, seconds] {
             GameplayController* c = remembered.Get();

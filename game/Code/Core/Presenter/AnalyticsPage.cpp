@@ -24,7 +24,7 @@ void AnalyticsPage::Refresh() {
 
 engine::GameObject* AnalyticsPage::BuildPopup(engine::UIManager&, engine::GameObject& canvasRoot) {
     using engine::UiWidgets;
-    engine::PanelSpec def;
+    engine::PanelDef def;
     def.title = "Analytics";
     def.body = "";
     def.buttons = {"Back"};

@@ -39,7 +39,7 @@ void DebugOptions::ShowDebugPanel() {
 
 engine::GameObject* DebugOptions::BuildPopup(engine::UIManager&, engine::GameObject& canvasRoot) {
     using engine::UiWidgets;
-    engine::PanelSpec def;
+    engine::PanelDef def;
     def.title = "Debug options";
     def.body = "";
     def.buttons = {"Close"};
@@ -98,8 +98,7 @@ engine::GameObject* DebugOptions::BuildPopup(engine::UIManager&, engine::GameObj
         dc->colorPaletteController = pickerRef.Get();
         dc->SetMaterialColor();
     });
-    if (engine::Engine* e = engine::Engine::TryCurrent())
-        if (auto* dc = e->FindObjectOfType<DebugController>()) dc->colorPaletteController = picker;
+    if (auto* dc = picker->engine().FindObjectOfType<DebugController>()) dc->colorPaletteController = picker;
     return root;
 }
 

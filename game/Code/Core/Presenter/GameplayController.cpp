@@ -67,7 +67,6 @@ void GameplayController::Start() {
     _levelObjects.clear();
     _objectivesList.clear();
     matchDictionary.clear();
-    _particlePosition = objectMmfPlayer ? objectMmfPlayer->GetFeedback<engine::PositionFeedback>() : nullptr;
     for (auto& slot : objectInPanel) slot.isFree = true;
     int level = 0;
     if (currentLevel) {
@@ -165,7 +164,7 @@ void GameplayController::MakeObjective(ObjectData& kind, int32_t quantity) {
         _objectivesList.push_back(widget);
         clone->SetActive(true);
     }
-    if (!_objectives.Add(kind.dataName, quantity))
+    if (!_objectives.emplace(kind.dataName, int32_t{quantity}).second)
         throw std::invalid_argument("An item with the same key has already been added. Key: " + kind.dataName);
 }
 
@@ -337,8 +336,8 @@ void GameplayController::SelectItem(SelectItemTest& item) {
 void GameplayController::UpdateObjectInPanel(SelectItemTest& item, bool subtract) {
     if (!subtract) {
         matchDictionary[item.id] += 1;
-    } else if (int32_t* count = matchDictionary.Find(item.id)) {
-        *count -= 1;
+    } else if (auto count = matchDictionary.find(item.id); count != matchDictionary.end()) {
+        count->second -= 1;
     }
 }
 
@@ -548,7 +547,8 @@ engine::Task<> GameplayController::CheckMatches() {
         _tray[item.InstanceId()].state = TrayState::Gathering;
         gathered.emplace_back(&item);
     }
-    if (int32_t* count = matchDictionary.Find(kind)) *count -= static_cast<int32_t>(matchList.size());
+    if (auto count = matchDictionary.find(kind); count != matchDictionary.end())
+        count->second -= static_cast<int32_t>(matchList.size());
     auto counter = std::make_shared<int>(0);
     std::string kindName = KindName(gathered[0]->gameObject());
     Vec3 gather = gathered[1]->transform().position();
@@ -566,17 +566,17 @@ engine::Task<> GameplayController::CheckMatches() {
     }
     --_matchesRunning;
     MoveAllObjectsToLeft();
-    OrderedMap<int32_t, int32_t> rebuilt;
+    nlohmann::ordered_map<int32_t, int32_t> rebuilt;
     for (auto& slot : objectInPanel)
         if (SelectItemTest* item = slot.selectedItem.Get(); item && StateOf(*item) != TrayState::Gathering) rebuilt[item->id] += 1;
-    matchDictionary = rebuilt;
+    matchDictionary = std::move(rebuilt);
     // An objective is met once its count is down to 0 and this match took the last of its kind
     // from the tray: items of the kind still there belong to a match yet to come.
     bool kindLeftInTray = std::any_of(objectInPanel.begin(), objectInPanel.end(), [kind](const ObjectInPanel& slot) {
         return slot.selectedItem && slot.selectedItem->id == kind;
     });
-    if (int32_t* remaining = _objectives.Find(kindName); remaining && *remaining <= 0 && !kindLeftInTray) {
-        _objectives.Remove(kindName);
+    if (auto remaining = _objectives.find(kindName); remaining != _objectives.end() && remaining->second <= 0 && !kindLeftInTray) {
+        _objectives.erase(remaining);
         engine::Trace::Emit("objective_completed", {{"item", kindName}});
         if (_objectives.empty()) {
             co_await GameWin();
@@ -588,8 +588,9 @@ engine::Task<> GameplayController::CheckMatches() {
 }
 
 void GameplayController::UpdateObjectives(const std::string& dataName, bool add) {
-    int32_t* remaining = _objectives.Find(dataName);
-    if (!remaining) return;
+    auto found = _objectives.find(dataName);
+    if (found == _objectives.end()) return;
+    int32_t* remaining = &found->second;
     // More items of a kind than its objective asks for never take it below 0.
     *remaining = add ? *remaining + 1 : std::max(0, *remaining - 1);
     for (auto& ref : _objectivesList) {

@@ -6,7 +6,6 @@
 #include "Core/Data/ObjectData.h"
 #include "Core/Data/ObjectList.h"
 #include "Core/Presenter/ObjectInPanel.h"
-#include "Core/Presenter/OrderedMap.h"
 #include "Core/Presenter/SelectItemTest.h"
 #include "Core/Presenter/TemplateObjective.h"
 
@@ -18,6 +17,8 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiEvent.h"
+
+#include <nlohmann/ordered_map.hpp>
 
 #include "engine/tween/TweenManager.h"
 
@@ -65,7 +66,7 @@ public:
     engine::Ref<SelectItemTest> selectItem;
     std::vector<ObjectInPanel> objectInPanel;
     engine::Ref<engine::GameObject> spawnpoint;
-    OrderedMap<int32_t, int32_t> matchDictionary;
+    nlohmann::ordered_map<int32_t, int32_t> matchDictionary;  // enumerated in insertion order
     engine::Ref<engine::FeedbackPlayer> objectMmfPlayer;
     engine::Ref<engine::GameObject> spawnParticlesPosition;
     engine::Ref<engine::MeshCollider> boxCollider;
@@ -115,7 +116,7 @@ public:
     // Read by the boosters, the bot and the tests.
     bool timerIsRunning() const { return _timerIsRunning; }
     float timer() const { return _timer; }
-    const OrderedMap<std::string, int32_t>& objectives() const { return _objectives; }
+    const nlohmann::ordered_map<std::string, int32_t>& objectives() const { return _objectives; }
     const std::vector<engine::Ref<TemplateObjective>>& objectivesList() const { return _objectivesList; }
     const std::vector<ObjectData*>& prefabList() const { return _prefabList; }
     /// True once a win or a loss has begun: the level ends only once.
@@ -159,11 +160,10 @@ protected:
 
 private:
     bool _timerIsRunning = false;
-    engine::PositionFeedback* _particlePosition = nullptr;  // owned by objectMmfPlayer
     std::vector<engine::Ref<TemplateObjective>> _objectivesList;
     float _timer = 0;
     std::vector<ObjectData*> _prefabList;
-    OrderedMap<std::string, int32_t> _objectives;
+    nlohmann::ordered_map<std::string, int32_t> _objectives;  // read "first entry first"
     std::vector<engine::Ref<SelectItemTest>> _affectedObjects;
 
 public:

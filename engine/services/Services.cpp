@@ -1,4 +1,4 @@
-#include "engine/app/Services.h"
+#include "engine/services/Services.h"
 
 #include "engine/app/Engine.h"
 #include "engine/input/InputSystem.h"

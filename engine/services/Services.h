@@ -1,6 +1,7 @@
 #pragma once
-// Installs the engine's standard services in one call: input, physics, the UI system and the UI
-// manager, and a renderer (the null renderer unless one is given).
+// The standard systems composed in one call: input, physics, the UI system and the UI manager, and
+// a renderer (the null renderer unless one is given). The top of the engine's layers: it is the
+// one engine folder that knows all of those systems.
 #include "engine/render/Renderer.h"
 
 #include <memory>
