@@ -147,6 +147,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
     // A window for play and for pixels; headless runs without pixels need no display at all.
     std::shared_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
+    engine::GlRenderer* glRenderer = nullptr;
     Clock::time_point windowOpenedAt = processStart;
     if (!o.headless || wantsPixels) {
         std::string error;
@@ -160,6 +161,7 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
         if (!window) return Fail(error);
         auto gl = engine::GlRenderer::Create(window, &error);
         if (!gl) return Fail(error);
+        glRenderer = gl.get();
         renderer = std::move(gl);
     } else {
         engine::Screen::SetVirtual(1080, 1920, 420);
@@ -246,12 +248,17 @@ int RunSession(const SessionOptions& o, SessionResult* out) {
             }
         }
         eng.NotifyQuit();
+        // The figures first: the capture's buffers are not the game's memory.
+        nlohmann::ordered_json summary = nlohmann::ordered_json::object();
         if (o.profile && !o.quiet) {
-            nlohmann::ordered_json summary = nlohmann::ordered_json::object();
             summary["spawn_ms"] = std::round(spawnedMs * 10) / 10;
             summary["profile"] = profile.Summary();
-            std::printf("%s\n", summary.dump().c_str());
         }
+        if (!o.captureFile.empty()) {
+            std::string error;
+            if (!glRenderer->WriteFrameCapture(o.captureFile, &error)) return Fail(error, 1);
+        }
+        if (o.profile && !o.quiet) std::printf("%s\n", summary.dump().c_str());
         return 0;
     }
 
