@@ -126,6 +126,7 @@ struct Run {
     std::shared_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
     engine::Renderer* rendererRaw = nullptr;
+    engine::GlRenderer* glRenderer = nullptr;  // the window's renderer, for the frame capture
     Clock::time_point windowOpenedAt = processStart;
     engine::InjectedInput* injected = nullptr;
     RunState state;
@@ -209,6 +210,7 @@ int OpenDisplay(Run& r) {
         if (!r.window) return Fail(error);
         auto gl = engine::GlRenderer::Create(r.window, &error);
         if (!gl) return Fail(error);
+        r.glRenderer = gl.get();
         r.renderer = std::move(gl);
     } else {
         engine::Screen::SetVirtual(1080, 1920, 420);
@@ -311,12 +313,17 @@ int PlayWindowed(Run& r, engine::Engine& eng) {
         }
     }
     eng.NotifyQuit();
+    // The figures first: the capture's buffers are not the game's memory.
+    nlohmann::ordered_json summary = nlohmann::ordered_json::object();
     if (o.profile && !o.quiet) {
-        nlohmann::ordered_json summary = nlohmann::ordered_json::object();
         summary["spawn_ms"] = std::round(r.spawnedMs * 10) / 10;
         summary["profile"] = r.profile.Summary();
-        std::printf("%s\n", summary.dump().c_str());
     }
+    if (!o.captureFile.empty()) {
+        std::string error;
+        if (!r.glRenderer->WriteFrameCapture(o.captureFile, &error)) return Fail(error, 1);
+    }
+    if (o.profile && !o.quiet) std::printf("%s\n", summary.dump().c_str());
     return 0;
 }
 

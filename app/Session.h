@@ -28,6 +28,7 @@ struct SessionOptions {
     bool profile = false;           ///< add frame-time and memory figures to the summary
     bool rotatingCursor = false;    ///< draw the turning cursor (recordings)
     std::string recordFolder;       ///< record frames into this folder
+    std::string captureFile;        ///< window: write the last frame's draw data here when the window closes
     std::string assetsRoot;         ///< the game's assets folder (empty: the shipped one)
     bool analytics = false;         ///< start the analytics module once the terms are accepted (one run per process)
 };

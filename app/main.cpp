@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     app.add_flag("--profile", play.profile, "Print frame-time and memory figures when the window closes");
     app.add_flag("--rotating-cursor", play.rotatingCursor, "Draw the turning cursor (for recordings)");
     app.add_option("--record", play.recordFolder, "Record frames as PNG files into this folder");
+    app.add_option("--capture-frame", play.captureFile,
+                   "When the window closes, write its last frame's draw data to this file (bench/window.sh)");
 
     // Play and runs report to the analytics module (its clients keep their outboxes in the data folder).
     play.analytics = true;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -433,7 +434,13 @@ struct GlRenderer::Impl {
     ShadowMap shadowMap;
     Mat4 shadowMatrix{1};  // world to shadow-map texture space, this frame
     bool shadowsThisFrame = false;
-    std::vector<const engine::DrawGroup*> casters;
+    bool shadowDrawn = false;  // this frame drew the shadow map (rather than keeping the last one)
+    ShadowCasters shadowCasters;  // what the shadow map was last drawn with
+    // The last frame's view, background and UI size, for WriteFrameCapture.
+    bool sceneDrawn = false;
+    View lastView;
+    Vec4 lastClear{0, 0, 0, 1};
+    int uiWidth = 0, uiHeight = 0;
     std::shared_ptr<Mesh> shadowProxy;
     GLint uiScreen = -1, uiTexture = -1;
     GLuint instanceVbo = 0, shadowInstanceVbo = 0, uiVao = 0, uiVbo = 0;
@@ -682,62 +689,38 @@ struct GlRenderer::Impl {
         glDisable(GL_FRAMEBUFFER_SRGB);
     }
 
-    // The key light's view of the casters, fitted around everything opaque the camera's list
-    // holds (floor, tray, heap), and the casters' depth drawn into the shadow map. Every caster
-    // stands in as the ellipsoid inside its bounds (a little smaller, so it does not shade its
-    // own lit side), all in one instanced call: soft shadows need no exact outline, and one
-    // call keeps the frame's draw-call budget whatever the number of kinds.
+    // The key light's depth of the casters' stand-ins (see ShadowCasters), all in one instanced
+    // call: soft shadows need no exact outline, and one call keeps the frame's draw-call budget
+    // whatever the number of kinds. Drawn only when the casters or the light's fit moved; a
+    // settled heap keeps last frame's map.
     const std::shared_ptr<Mesh>& ShadowProxy() {
         if (!shadowProxy) shadowProxy = ShadowProxyMesh();
         return shadowProxy;
     }
 
-    void DrawShadows(const LightSettings& light, Vec3 lightDir) {
+    void DrawShadows(const LightSettings& light) {
         shadowsThisFrame = false;
-        if (!light.shadows) return;
-        casters.clear();
-        MeshBounds world;
-        bool any = false;
-        for (const auto& g : list.opaque()) {
-            if (!CastsShadow(g)) continue;
-            casters.push_back(&g);
-        }
-        for (const auto& g : list.opaque()) {
-            if (g.material->shader != ShaderKind::Lit) continue;
-            for (const Mat4& m : g.models) {
-                MeshBounds b = g.mesh->bounds().Transformed(m);
-                world.min = any ? glm::min(world.min, b.min) : b.min;
-                world.max = any ? glm::max(world.max, b.max) : b.max;
-                any = true;
+        bool draw = shadowCasters.Update(list, light);
+        if (!shadowCasters.any()) return;
+        if (shadowMap.size != shadowCasters.mapSize()) {
+            if (!shadowMap.Create(shadowCasters.mapSize())) {
+                shadowCasters.Invalidate();
+                return;
             }
+            draw = true;
         }
-        if (casters.empty() || !any) return;
-        const int wanted = std::clamp(light.shadowMapSize, 256, 4096);
-        if (shadowMap.size != wanted && !shadowMap.Create(wanted)) return;
-        const Vec3 centre = world.center();
-        const float radius = std::max(glm::length(world.size()) * 0.5f, 0.01f);
-        const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-        const Mat4 lightView = glm::lookAt(centre - lightDir * radius * 2.0f, centre, up);
-        MeshBounds inLight = world.Transformed(lightView);
-        const Mat4 lightProj = glm::ortho(inLight.min.x, inLight.max.x, inLight.min.y, inLight.max.y, -inLight.max.z - 0.1f,
-                                          -inLight.min.z + 0.1f);
-        const Mat4 lightViewProj = lightProj * lightView;
+        const Mat4& lightViewProj = shadowCasters.lightViewProj();
         const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
         shadowMatrix = toTexture * lightViewProj;
+        shadowsThisFrame = true;
+        shadowDrawn = draw;
+        if (!draw) return;
 
-        instanceData.clear();
-        for (const auto* g : casters) {
-            const MeshBounds& b = g->mesh->bounds();
-            const Mat4 fit = glm::translate(Mat4(1), b.center()) * glm::scale(Mat4(1), glm::max(b.size(), Vec3(1e-3f)) * 0.85f);
-            for (const Mat4& m : g->models) {
-                const Mat4 proxy = m * fit;
-                instanceData.insert(instanceData.end(), &proxy[0][0], &proxy[0][0] + 16);
-            }
-        }
+        const std::vector<float>& proxies = shadowCasters.proxies();
         // A buffer of its own: refilling the scene's instance buffer right after would make the
         // driver wait for this pass to finish.
         glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(float)), instanceData.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(proxies.size() * sizeof(float)), proxies.data(), GL_STREAM_DRAW);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
         glViewport(0, 0, shadowMap.size, shadowMap.size);
         glDepthMask(GL_TRUE);
@@ -751,7 +734,7 @@ struct GlRenderer::Impl {
         glDisable(GL_CULL_FACE);  // thin parts (stalks, leaves) cast from either side
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
-        const GLsizei count = GLsizei(instanceData.size() / 16);
+        const GLsizei count = GLsizei(shadowCasters.count());
         GlMesh* gm = Upload(*ShadowProxy());
         glBindVertexArray(gm->vao);
         glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);
@@ -759,12 +742,11 @@ struct GlRenderer::Impl {
             glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(c * sizeof(Vec4)));
         glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats.drawCalls;
-        stats.triangles += int(ShadowProxy()->triangleCount()) * int(count);
+        stats.triangles += ShadowProxyTriangleCount() * int(count);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
         glBindVertexArray(0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        shadowsThisFrame = true;
     }
 
     // ---- UI pass ------------------------------------------------------------------------------
@@ -970,13 +952,16 @@ void GlRenderer::RenderFrame(Engine& engine) {
         }
     }
     Camera* camera = Camera::main();
+    r.shadowDrawn = false;
+    r.sceneDrawn = camera != nullptr;
     if (camera) {
         r.list.Build(engine, camera);
-        r.DrawShadows(lighting, glm::normalize(lighting.direction));
+        r.DrawShadows(lighting);
     }
-    r.Clear(camera ? camera->backgroundColor : Vec4(0, 0, 0, 1), r.frame.drawFbo(), w, h);
+    r.lastClear = camera ? camera->backgroundColor : Vec4(0, 0, 0, 1);
+    r.Clear(r.lastClear, r.frame.drawFbo(), w, h);
     if (camera) {
-        View view;
+        View& view = r.lastView;
         Mat4 v = camera->ViewMatrix();
         view.viewProj = camera->ProjectionMatrix() * v;
         view.eye = camera->transform().position();
@@ -985,7 +970,11 @@ void GlRenderer::RenderFrame(Engine& engine) {
         view.mirrored = glm::determinant(glm::mat3(v)) < 0;
         r.DrawScene(lighting, glm::normalize(lighting.direction), view);
     }
-    if (UiFrame* ui = engine.FindService<UiFrame>()) r.DrawUi(ui->list(), Screen::width(), Screen::height());
+    r.uiVertices.clear();
+    r.uiRuns.clear();
+    r.uiWidth = Screen::width();
+    r.uiHeight = Screen::height();
+    if (UiFrame* ui = engine.FindService<UiFrame>()) r.DrawUi(ui->list(), r.uiWidth, r.uiHeight);
     r.RestoreState();
     r.frame.Resolve();
     if (r.options.present) {
@@ -1093,6 +1082,159 @@ std::shared_ptr<Texture> GlRenderer::RenderMeshIcon(const Mesh& mesh, const Mate
     auto tex = Texture::FromPixels(size, size, std::move(img.rgba));
     if (tex) tex->name = "icon " + mesh.name;
     return tex;
+}
+
+namespace {
+
+// Little-endian (the machines the benchmark runs on) fields of a frame capture.
+struct CaptureWriter {
+    std::vector<char> out;
+    void Bytes(const void* p, size_t n) { out.insert(out.end(), static_cast<const char*>(p), static_cast<const char*>(p) + n); }
+    void U32(uint32_t v) { Bytes(&v, 4); }
+    void I32(int32_t v) { Bytes(&v, 4); }
+    void F32(float v) { Bytes(&v, 4); }
+    void Floats(const float* p, size_t n) { Bytes(p, n * 4); }
+    void Str(const std::string& v) {
+        U32(uint32_t(v.size()));
+        Bytes(v.data(), v.size());
+    }
+};
+
+}  // namespace
+
+bool GlRenderer::WriteFrameCapture(const std::string& path, std::string* error) {
+    Impl& r = *m_impl;
+    if (!r.haveFrame) {
+        if (error) *error = path + ": no frame has been drawn yet";
+        return false;
+    }
+    r.window->MakeCurrent();
+    CaptureWriter c;
+    c.Bytes(kFrameCaptureMagic, std::strlen(kFrameCaptureMagic));
+    c.U32(uint32_t(r.frame.width));
+    c.U32(uint32_t(r.frame.height));
+    c.U32(uint32_t(r.options.samples));
+    c.U32(r.frame.srgb ? 1 : 0);
+    for (const char* src : {kMeshVertex, kMeshFragment, kShadowVertex, kShadowFragment, kUiVertex, kUiFragment}) c.Str(src);
+    c.Floats(&r.lastClear.x, 4);
+
+    // The mesh program's uniforms as the scene pass set them (icons drawn since may have changed
+    // them): every active one by name, the material's own ones again per group below.
+    glUseProgram(r.meshProgram);
+    if (r.sceneDrawn) r.SetLighting(lighting, glm::normalize(lighting.direction), r.lastView, r.shadowsThisFrame, !r.frame.srgb);
+    GLint active = 0;
+    glGetProgramiv(r.meshProgram, GL_ACTIVE_UNIFORMS, &active);
+    c.U32(uint32_t(active));
+    for (GLint i = 0; i < active; ++i) {
+        char name[128] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(r.meshProgram, GLuint(i), sizeof name, nullptr, &size, &type, name);
+        const GLint at = glGetUniformLocation(r.meshProgram, name);
+        const bool integer = type == GL_INT || type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_SHADOW || type == GL_BOOL;
+        const int count = type == GL_FLOAT_MAT4 ? 16 : type == GL_FLOAT_VEC4 ? 4 : type == GL_FLOAT_VEC3 ? 3 : type == GL_FLOAT_VEC2 ? 2 : 1;
+        c.Str(name);
+        c.U32(integer ? 1 : 0);
+        c.U32(uint32_t(count));
+        float f[16] = {};
+        GLint n[16] = {};
+        if (integer) {
+            glGetUniformiv(r.meshProgram, at, n);
+            for (int k = 0; k < count; ++k) c.I32(n[k]);
+        } else {
+            glGetUniformfv(r.meshProgram, at, f);
+            c.Floats(f, size_t(count));
+        }
+    }
+    glUseProgram(0);
+
+    std::vector<const Mesh*> meshes;
+    std::vector<const Texture*> textures;
+    auto meshIndex = [&](const Mesh* m) {
+        auto it = std::find(meshes.begin(), meshes.end(), m);
+        if (it != meshes.end()) return uint32_t(it - meshes.begin());
+        meshes.push_back(m);
+        return uint32_t(meshes.size() - 1);
+    };
+    auto textureIndex = [&](const Texture* t) {
+        auto it = std::find(textures.begin(), textures.end(), t);
+        if (it != textures.end()) return uint32_t(it - textures.begin());
+        textures.push_back(t);
+        return uint32_t(textures.size() - 1);
+    };
+    CaptureWriter body;
+    // The shadow pass: whether the map was drawn in this frame or kept, and what it holds.
+    const bool shadows = r.sceneDrawn && r.shadowsThisFrame;
+    body.U32(shadows ? 1 : 0);
+    body.U32(r.shadowDrawn ? 1 : 0);
+    body.U32(uint32_t(r.shadowMap.size));
+    body.Floats(&r.shadowCasters.lightViewProj()[0][0], 16);
+    body.U32(meshIndex(r.ShadowProxy().get()));
+    body.U32(shadows ? uint32_t(r.shadowCasters.count()) : 0);
+    if (shadows) body.Floats(r.shadowCasters.proxies().data(), r.shadowCasters.proxies().size());
+    const size_t opaque = r.sceneDrawn ? r.list.opaque().size() : 0;
+    const size_t transparent = r.sceneDrawn ? r.list.transparent().size() : 0;
+    body.U32(uint32_t(opaque + transparent));
+    for (size_t i = 0; i < opaque + transparent; ++i) {
+        const DrawGroup& g = i < opaque ? r.list.opaque()[i] : r.list.transparent()[i - opaque];
+        const Material& m = *g.material;
+        body.U32(meshIndex(g.mesh));
+        body.U32(textureIndex(m.texture ? m.texture.get() : r.white.get()));
+        body.U32(i < opaque ? 0 : 1);
+        body.U32(r.lastView.mirrored != g.mirrored ? 1 : 0);  // front faces wind clockwise
+        body.Floats(&m.color.x, 4);
+        body.I32(m.shader == ShaderKind::Lit ? 0 : m.shader == ShaderKind::Unlit ? 1 : 2);
+        body.F32(m.specular);
+        body.F32(std::max(m.shininess, 1.0f));
+        body.F32(std::clamp(m.tint, 0.0f, 1.0f));
+        body.U32(uint32_t(g.models.size()));
+        for (const Mat4& model : g.models) body.Floats(&model[0][0], 16);
+    }
+    body.U32(uint32_t(r.uiWidth));
+    body.U32(uint32_t(r.uiHeight));
+    body.U32(uint32_t(r.uiVertices.size()));
+    body.Bytes(r.uiVertices.data(), r.uiVertices.size() * sizeof(UiVertex));
+    body.U32(uint32_t(r.uiRuns.size()));
+    for (const UiRun& run : r.uiRuns) {
+        body.U32(textureIndex(run.texture));
+        body.I32(run.first);
+        body.I32(run.count);
+    }
+
+    c.U32(uint32_t(meshes.size()));
+    for (const Mesh* m : meshes) {
+        c.U32(uint32_t(m->vertexCount()));
+        for (size_t i = 0; i < m->vertexCount(); ++i) {
+            const float v[8] = {m->positions()[i].x, m->positions()[i].y, m->positions()[i].z, m->normals()[i].x,
+                                m->normals()[i].y,   m->normals()[i].z,   m->uvs()[i].x,       m->uvs()[i].y};
+            c.Floats(v, 8);
+        }
+        c.U32(uint32_t(m->indices().size()));
+        c.Bytes(m->indices().data(), m->indices().size() * 4);
+    }
+    c.U32(uint32_t(textures.size()));
+    for (const Texture* t : textures) {
+        c.U32(uint32_t(t->width()));
+        c.U32(uint32_t(t->height()));
+        c.U32(t->format() == TextureFormat::Alpha8 ? 1 : 0);
+        c.U32(t->smooth ? 1 : 0);
+        c.U32(t->mipmaps ? 1 : 0);
+        c.U32(uint32_t(t->pixels().size()));
+        c.Bytes(t->pixels().data(), t->pixels().size());
+    }
+    c.Bytes(body.out.data(), body.out.size());
+
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        if (error) *error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const bool written = std::fwrite(c.out.data(), 1, c.out.size(), f) == c.out.size();
+    if (std::fclose(f) != 0 || !written) {
+        if (error) *error = path + ": writing failed (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool GlRenderer::SaveScreenshot(const std::string& pngPath, std::string* error) {

@@ -1,7 +1,7 @@
 #pragma once
 // The OpenGL 3.3 renderer. Draws each frame into its own multisampled framebuffer (4x when the
 // driver allows, none otherwise): the key light's shadow map (one instanced call for every
-// caster), clear with the main camera's background, opaque groups (one instanced draw call per
+// caster, in frames whose casters moved; see ShadowCasters), clear with the main camera's background, opaque groups (one instanced draw call per
 // mesh + material), transparent groups back to front with blending and no depth writes, then the
 // UI draw list in screen pixels. Lighting is gamma-correct (see SrgbFramebuffer). The result is
 // kept for screenshots and blitted to the window, which is then presented.
@@ -15,6 +15,9 @@
 namespace engine {
 
 class Window;
+
+/// First bytes of a file written by GlRenderer::WriteFrameCapture (the version is the last digit).
+inline constexpr const char* kFrameCaptureMagic = "TRAYFUL FRAME CAPTURE 1\n";
 
 /// Where lit colours are encoded to sRGB: by sRGB colour buffers (blending and the MSAA resolve
 /// on linear values too) or by the shader (blending on encoded values). Lighting is linear both ways.
@@ -66,6 +69,12 @@ public:
     bool srgbFramebuffer() const;
     /// The last frame's pixels (empty before the first frame).
     PixelImage ReadFrame();
+
+    /// Writes what the last frame drew, with no engine types in it, for a stand-alone GL program to
+    /// draw again (bench/minimal_gl): the shaders' sources and uniforms, the meshes, textures,
+    /// instances of each group, the shadow casters and the UI vertices. false with
+    /// *error = "<path>: <why>" when there is no frame yet or the file cannot be written.
+    bool WriteFrameCapture(const std::string& path, std::string* error);
 
     /// Empty when the GL state the renderer leaves between frames is as documented (blending
     /// off, depth test and writes on, back-face culling, no program, vertex array or buffer

@@ -19,9 +19,11 @@ void NullRenderer::RenderFrame(Engine& engine) {
     } else {
         m_list = RenderList();
     }
-    m_stats.drawCalls = m_list.drawCallCount() + ShadowDrawCallCount(m_list, lighting);
+    // The shadow map is drawn only in frames whose casters moved, as GlRenderer does.
+    const bool shadowPass = m_shadows.Update(m_list, lighting);
+    m_stats.drawCalls = m_list.drawCallCount() + (shadowPass ? 1 : 0);
     m_stats.instances = m_list.instanceCount();
-    m_stats.triangles = m_list.triangleCount() + ShadowTriangleCount(m_list, lighting);
+    m_stats.triangles = m_list.triangleCount() + (shadowPass ? m_shadows.count() * ShadowProxyTriangleCount() : 0);
     if (UiFrame* ui = engine.FindService<UiFrame>()) {
         m_stats.drawCalls += UiDrawCallCount(ui->list());
         for (const UiDrawCommand& c : ui->list().commands())

@@ -1,6 +1,7 @@
 #pragma once
 // The headless renderer: draws nothing, but groups the scene exactly as GlRenderer does and
-// records the draw calls, instances and triangles it would have issued.
+// records the draw calls, instances and triangles it would have issued (the shadow pass only in
+// frames whose casters moved, as GlRenderer).
 #include "engine/render/RenderList.h"
 #include "engine/render/Renderer.h"
 
@@ -20,6 +21,7 @@ public:
 private:
     FrameStats m_stats;
     RenderList m_list;
+    ShadowCasters m_shadows;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -69,13 +70,41 @@ private:
 
 /// Whether a group draws into the shadow map: opaque, lit and casting.
 bool CastsShadow(const DrawGroup& group);
-/// Draw calls of the shadow pass for a list: one (every caster drawn as the ellipsoid inside its
-/// bounds, ShadowProxyMesh) when anything casts, none otherwise or when the light casts no shadows.
-int ShadowDrawCallCount(const RenderList& list, const LightSettings& light);
 /// The low-poly sphere of diameter 1 that stands in for casters in the shadow map.
 std::shared_ptr<Mesh> ShadowProxyMesh();
-/// Triangles the shadow pass submits for a list (instances times the proxy's triangles).
-int ShadowTriangleCount(const RenderList& list, const LightSettings& light);
+/// Triangles of ShadowProxyMesh: the shadow pass submits this many per caster, in one draw call.
+int ShadowProxyTriangleCount();
+
+/// The key light's view of one frame's casters, kept from frame to frame: the light's frustum
+/// fitted around everything opaque and lit in the camera's list (floor, tray, heap) and every
+/// caster's stand-in (the ellipsoid inside its bounds, a little smaller so that it spares its own
+/// lit side; ShadowProxyMesh). The shadow map needs drawing again only when these differ from the
+/// ones it was last drawn with: a settled heap sleeps, and its shadow map with it. Both renderers
+/// keep one, so they count the same calls.
+class ShadowCasters {
+public:
+    /// Fits the light to `list` and places the stand-ins. True when the shadow map must be drawn
+    /// (again): the first time, after Invalidate, or when a caster, the fit or the map size moved.
+    bool Update(const RenderList& list, const LightSettings& light);
+    /// The map's pixels are gone or were never drawn: the next Update asks for a drawing.
+    void Invalidate() { m_drawn = false; }
+    /// Anything casts this frame (the light casts shadows and the list holds lit opaque casters).
+    bool any() const { return m_count > 0; }
+    /// Stand-ins this frame.
+    int count() const { return m_count; }
+    /// Texels along each side of the map this frame.
+    int mapSize() const { return m_mapSize; }
+    /// World to the light's clip space.
+    const Mat4& lightViewProj() const { return m_lightViewProj; }
+    /// The stand-ins' model matrices, 16 floats each, column-major.
+    const std::vector<float>& proxies() const { return m_proxies; }
+
+private:
+    std::vector<float> m_proxies, m_drawnProxies;
+    Mat4 m_lightViewProj{1}, m_drawnViewProj{1};
+    int m_count = 0, m_mapSize = 0, m_drawnMapSize = 0;
+    bool m_drawn = false;
+};
 
 /// Makes the renderer the engine's Renderer service and draws it in the engine's render phase.
 /// Replaces (and destroys) a renderer installed before. Returns the installed renderer.

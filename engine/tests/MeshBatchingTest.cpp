@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace engine {
 namespace {
 
@@ -102,6 +104,51 @@ TEST_F(MeshBatching, GroupsByMeshAndMaterialAndSwappingAMaterialMovesOneItem) {
     renderer->lighting.shadows = false;
     eng.Step();
     EXPECT_EQ(renderer->lastFrameStats().drawCalls, 3) << "no shadow pass without shadows";
+}
+
+TEST_F(MeshBatching, TheShadowMapIsDrawnAgainOnlyWhenACasterOrTheLightMoved) {
+    auto red = Material::Lit(Vec4(1, 0, 0, 1));
+    auto noShadow = Material::Lit(Vec4(0, 1, 0, 1));
+    noShadow->castShadows = false;
+    GameObject* star = Item(Meshes::Get(MeshShape::Star), red, Vec3(0));
+    Item(Meshes::Get(MeshShape::Star), red, Vec3(2, 0, 0));
+    GameObject* floor = Item(Meshes::Cube(), noShadow, Vec3(0, -1, 0));
+    const int groups = 2;
+    // Draw calls of the shadow pass in the next frame.
+    auto shadowCalls = [&] {
+        eng.Step();
+        return renderer->lastFrameStats().drawCalls - groups;
+    };
+    EXPECT_EQ(shadowCalls(), 1) << "the first frame draws the map";
+    EXPECT_EQ(renderer->lastFrameStats().triangles, renderer->lastList().triangleCount() + 2 * ShadowProxyTriangleCount());
+    EXPECT_EQ(shadowCalls(), 0) << "nothing moved: last frame's map serves";
+    EXPECT_EQ(renderer->lastFrameStats().triangles, renderer->lastList().triangleCount());
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a caster moved a hair", [&] { star->transform.localPosition.x += 1e-4f; }},
+        {"a caster turned", [&] { star->transform.localRotation = glm::angleAxis(0.3f, Vec3(0, 1, 0)); }},
+        {"a caster grew", [&] { star->transform.localScale = Vec3(1.5f); }},
+        {"a caster joined its group", [&] { Item(Meshes::Get(MeshShape::Star), red, Vec3(-2, 0, 0)); }},
+        {"a lit surface that casts nothing widened the light's fit", [&] { floor->transform.localScale = Vec3(8, 1, 8); }},
+        {"the light turned", [&] { renderer->lighting.direction = glm::normalize(Vec3(0.2f, -1, 0.1f)); }},
+        {"the map's size changed", [&] { renderer->lighting.shadowMapSize = 512; }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(shadowCalls(), 1) << c.what;
+        EXPECT_EQ(shadowCalls(), 0) << c.what << ", then nothing";
+    }
+    renderer->lighting.shadows = false;
+    EXPECT_EQ(shadowCalls(), 0) << "no shadows";
+    renderer->lighting.shadows = true;
+    EXPECT_EQ(shadowCalls(), 1) << "shadows back on: the map is drawn anew";
+    star->GetComponent<MeshRenderer>()->material = noShadow;  // the star leaves the casting group
+    eng.Step();
+    EXPECT_EQ(renderer->lastFrameStats().drawCalls, 3 + 1) << "three groups now, and the map without the star";
 }
 
 TEST_F(MeshBatching, DrawsOnlyActiveEnabledRenderersWithMeshAndMaterialInTheCameraLayers) {

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace rendertest {
 namespace {
@@ -274,6 +277,49 @@ TEST_F(GlRendererTest, NoScreenshotBeforeTheFirstFrame) {
     EXPECT_TRUE(renderer->ReadFrame().empty());
 }
 
+TEST_F(GlRendererTest, FrameCapturesNeedAFrameAndAWritablePathAndBeginWithTheFrameItself) {
+    const std::string path = ::testing::TempDir() + "render_frame.capture";
+    std::filesystem::remove(path);
+    std::string error;
+    EXPECT_FALSE(renderer->WriteFrameCapture(path, &error));
+    EXPECT_EQ(error, path + ": no frame has been drawn yet");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    renderer->SetTargetSize(200, 360);
+    Add(Meshes::Cube(), Material::Lit(kRed), Vec3(0));
+    Frame();
+    EXPECT_FALSE(renderer->WriteFrameCapture("/nonexistent/dir/frame.capture", &error));
+    EXPECT_EQ(error.rfind("/nonexistent/dir/frame.capture: cannot be written", 0), 0u) << error;
+    ASSERT_TRUE(renderer->WriteFrameCapture(path, &error)) << error;
+
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string magic = kFrameCaptureMagic;
+    ASSERT_GT(bytes.size(), magic.size() + 16);
+    EXPECT_EQ(bytes.substr(0, magic.size()), magic);
+    size_t at = magic.size();
+    auto u32 = [&] {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    EXPECT_EQ(u32(), 200u);
+    EXPECT_EQ(u32(), 360u);
+    EXPECT_EQ(u32(), 4u) << "the samples asked for";
+    EXPECT_EQ(u32(), renderer->srgbFramebuffer() ? 1u : 0u);
+    for (const char* stage : {"mesh vertex", "mesh fragment", "shadow vertex", "shadow fragment", "ui vertex", "ui fragment"}) {
+        const uint32_t n = u32();
+        ASSERT_LE(at + n, bytes.size()) << stage;
+        EXPECT_EQ(bytes.substr(at, 17), "#version 330 core") << stage;
+        at += n;
+    }
+    float clear[4];
+    std::memcpy(clear, bytes.data() + at, sizeof clear);
+    EXPECT_EQ(Vec4(clear[0], clear[1], clear[2], clear[3]), background) << "the camera's background";
+    renderer->SetTargetSize(0, 0);
+}
+
 TEST_F(GlRendererTest, EdgesAreSmoothedWhenMultisamplingIsAvailable) {
     if (renderer->samples() == 0) GTEST_SKIP() << "no multisampling on this driver";
     camera->backgroundColor = Vec4(0, 0, 0, 1);
@@ -354,10 +400,11 @@ using namespace engine;
 struct ShadowScene {
     Vec3 item{-1.0f, 0, 7};
     Vec3 wallAt{0, 0, 10};
+    GameObject* itemObject = nullptr;
     void Build(RenderFixture& f, std::shared_ptr<Material> itemMaterial) {
         f.renderer->lighting.direction = glm::normalize(Vec3(0.5f, 0, 1));
         f.Add(Meshes::Cube(), Material::Lit(Vec4(0.9f, 0.9f, 0.9f, 1)), wallAt, Vec3(20, 20, 0.2f));
-        f.Add(Meshes::Cube(), std::move(itemMaterial), item, Vec3(1));
+        itemObject = f.Add(Meshes::Cube(), std::move(itemMaterial), item, Vec3(1));
     }
     // Where the shadow lands on the wall's face (z = 9.9): the item's centre carried along the light.
     Vec3 Shadowed() const { return item + glm::normalize(Vec3(0.5f, 0, 1)) * ((wallAt.z - 0.1f - item.z) / glm::normalize(Vec3(0.5f, 0, 1)).z); }
@@ -392,6 +439,30 @@ TEST_F(GlRendererTest, TheKeyLightCastsASoftShadowBesideTheItem) {
     PixelImage flat = Frame();
     EXPECT_NEAR(Brightness(flat.At(int(shadowAt.x), int(shadowAt.y))), Brightness(flat.At(int(openAt.x), int(openAt.y))), 0.05f)
             << "without the shadow pass the wall is evenly lit";
+}
+
+TEST_F(GlRendererTest, TheShadowFollowsItsCasterAcrossFramesThatKeepTheMap) {
+    ShadowScene s;
+    s.Build(*this, Material::Lit(Vec4(0.2f, 0.5f, 0.9f, 1)));
+    const Vec3 first = camera->WorldToScreenPoint(s.Shadowed());
+    const Vec3 openAt = camera->WorldToScreenPoint(Vec3(3.5f, 2.5f, 9.9f));
+    auto darkAt = [&](const PixelImage& img, Vec3 at) {
+        return Brightness(img.At(int(at.x), int(at.y))) < 0.8f * Brightness(img.At(int(openAt.x), int(openAt.y)));
+    };
+    PixelImage drawn = Frame();
+    const int callsDrawing = renderer->lastFrameStats().drawCalls;
+    PixelImage kept = Frame();
+    EXPECT_EQ(renderer->lastFrameStats().drawCalls, callsDrawing - 1) << "nothing moved: the map is not drawn again";
+    EXPECT_TRUE(darkAt(drawn, first));
+    EXPECT_TRUE(darkAt(kept, first)) << "the kept map still shades the wall";
+    EXPECT_EQ(kept.rgba, drawn.rgba) << "and the frame is the same";
+
+    s.itemObject->transform.localPosition = s.item = Vec3(1.5f, 1.0f, 7);
+    const Vec3 second = camera->WorldToScreenPoint(s.Shadowed());
+    PixelImage moved = Frame();
+    EXPECT_EQ(renderer->lastFrameStats().drawCalls, callsDrawing) << "the caster moved: the map is drawn again";
+    EXPECT_TRUE(darkAt(moved, second)) << "the shadow went with the item";
+    EXPECT_FALSE(darkAt(moved, first)) << "and left its old place";
 }
 
 TEST_F(GlRendererTest, MaterialsThatCastNoShadowLeaveTheWallLit) {
