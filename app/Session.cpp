@@ -208,7 +208,11 @@ int OpenDisplay(Run& r) {
         r.windowOpenedAt = Clock::now();
         r.window = engine::Window::Open(o.width, o.height, "Trayful", &error, wo);
         if (!r.window) return Fail(error);
-        auto gl = engine::GlRenderer::Create(r.window, &error);
+        // Play on a software rasterizer keeps its frame rate without multisampling; pictures
+        // (headless) keep it, their time does not matter.
+        engine::GlRendererOptions glOptions;
+        if (!o.headless) glOptions.softwareSamples = 0;
+        auto gl = engine::GlRenderer::Create(r.window, &error, glOptions);
         if (!gl) return Fail(error);
         r.glRenderer = gl.get();
         r.renderer = std::move(gl);

@@ -932,7 +932,9 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, s
     const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const bool software = rendererName && (std::strstr(rendererName, "llvmpipe") || std::strstr(rendererName, "softpipe"));
     impl->srgb = options.srgb == SrgbFramebuffer::On || (options.srgb == SrgbFramebuffer::Auto && !software);
-    if (!impl->frame.Create(impl->window->width(), impl->window->height(), options.samples, impl->srgb, error)) return nullptr;
+    // Each sample is shaded on the CPU there: a caller may ask for fewer.
+    if (software && options.softwareSamples >= 0) impl->options.samples = options.softwareSamples;
+    if (!impl->frame.Create(impl->window->width(), impl->window->height(), impl->options.samples, impl->srgb, error)) return nullptr;
     impl->RestoreState();
     return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
 }

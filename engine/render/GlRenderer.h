@@ -29,6 +29,9 @@ enum class SrgbFramebuffer {
 
 struct GlRendererOptions {
     int samples = 4;       ///< MSAA samples requested; fewer (or none) when unavailable
+    /// MSAA samples on a software rasterizer (llvmpipe, softpipe), where every sample is shaded
+    /// on the CPU and 4x halves the frame rate; -1: as `samples`.
+    int softwareSamples = -1;
     bool present = true;   ///< blit to the window and present at the end of each frame
     SrgbFramebuffer srgb = SrgbFramebuffer::Auto;
 };

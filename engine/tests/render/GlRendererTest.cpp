@@ -334,6 +334,20 @@ TEST_F(GlRendererTest, EdgesAreSmoothedWhenMultisamplingIsAvailable) {
     EXPECT_GT(partial, 40) << "a tilted edge should leave partly covered pixels";
 }
 
+TEST_F(GlRendererTest, ASoftwareRasterizerTakesTheSamplesAskedForIt) {
+    const bool software = window->glDescription().find("llvmpipe") != std::string::npos ||
+                          window->glDescription().find("softpipe") != std::string::npos;
+    GlRendererOptions options;
+    options.softwareSamples = 0;
+    options.present = false;
+    std::string error;
+    auto other = GlRenderer::Create(window, &error, options);
+    ASSERT_TRUE(other) << error;
+    EXPECT_EQ(other->samples(), software ? 0 : renderer->samples()) << window->glDescription();
+    other.reset();
+    window->MakeCurrent();
+}
+
 TEST_F(GlRendererTest, MeshIconShowsTheShapeOnTransparency) {
     auto icon = RenderMeshIcon(*renderer, *Meshes::Get(MeshShape::Sphere), Material(ShaderKind::Lit, kRed), 64);
     ASSERT_TRUE(icon);
