@@ -190,12 +190,14 @@ TEST_F(QueueTest, OnAFileStoreEachEventIsOneRowAddedAndRemovedInPlace) {
         EXPECT_EQ(RowCount(), 3);
         EXPECT_EQ(queue->Dequeue().eventName, "A");
         ASSERT_TRUE(queue->Save());
-        EXPECT_EQ(RowCount(), 3) << "a removal alone waits for a later write";
+        EXPECT_EQ(RowCount(), 3) << "a removal waits for a later write";
         queue->Enqueue("D", nullptr, nullptr, ETrackingEndpoint::AMPLITUDE, "id-D");
         ASSERT_TRUE(queue->Save());
-        EXPECT_EQ(RowCount(), 3) << "the removal went with the append";
+        EXPECT_EQ(RowCount(), 4) << "an append is written alone";
         EXPECT_EQ(queue->Dequeue().eventName, "B");
+        EXPECT_EQ(queue->WaitingRemovals(), 2u);
         ASSERT_TRUE(queue->Flush());
+        EXPECT_EQ(queue->WaitingRemovals(), 0u);
         EXPECT_EQ(RowCount(), 2);
         EXPECT_EQ(queue->Dequeue().eventName, "C");
         ASSERT_TRUE(queue->Save());

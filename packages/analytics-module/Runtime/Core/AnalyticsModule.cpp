@@ -411,6 +411,8 @@ void AnalyticsModule::LateUpdate() {
 }
 
 void AnalyticsModule::FlushPendingEvent() {
+    // Caught up: the removals still waiting leave the queue's file in this frame, which drains nothing.
+    if (m_eventsToTrack->Count() == 0 && m_eventsToTrack->WaitingRemovals() > 0) m_eventsToTrack->Flush();
     if (m_eventsToTrack->Count() == 0 || !m_installParameters->canBeSent()) return;
     const TrackEventCacheData& record = m_eventsToTrack->Dequeue();
     ANALYTICS_DEBUG_LOG("Track Pending Event: " + record.eventName + " :: Remaining: " + std::to_string(m_eventsToTrack->Count()));

@@ -101,9 +101,10 @@ bool TrackEventCacheDataQueue::Write(bool allRemovals) {
         // The store logs its own failure; the queue is saved again with the next change.
         return m_store->Save();
     }
-    // Removals ride along with the next append, or go together once REMOVALS_HELD have gathered:
-    // a removal lost to a kill only hands an event on again, and the clients keep one row per id.
-    const bool removeNow = m_unsavedCount > 0 || allRemovals || m_removedRows.size() >= REMOVALS_HELD;
+    // Removals wait and go together, once REMOVALS_HELD have gathered or when asked to (the queue
+    // ran empty, a pause, the end): a removal lost to a kill only hands an event on again, and the
+    // clients keep one row per id. An append alone stays one statement.
+    const bool removeNow = allRemovals || m_removedRows.size() >= REMOVALS_HELD;
     const size_t removals = removeNow ? m_removedRows.size() : 0;
     const size_t firstUnsaved = m_data.size() - m_unsavedCount;
     if (removals + m_unsavedCount == 0) return true;

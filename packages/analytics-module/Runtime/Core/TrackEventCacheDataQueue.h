@@ -5,8 +5,7 @@
 //
 // Where it is kept: with a key-value store on a file, one row per event in the pending-event file
 // beside it (PendingEventTable), appended by Save() after Enqueue and deleted after Dequeue
-// (with the next append, at most REMOVALS_HELD later, or by Flush()), so saving costs the same
-// whatever the queue's length. With a store that has no
+// (REMOVALS_HELD at a time, or by Flush()), so saving costs the same whatever the queue's length. With a store that has no
 // file (tests, tools, a store that fell back to memory) it is kept the way earlier releases kept
 // it: the whole queue as JSON text under EVENTS_TO_TRACK_KEY, written and made durable by every
 // Save(). Load() reads both, the text form moving into the table once.
@@ -45,15 +44,19 @@ public:
     /// Removes and returns the oldest event; Count() must be at least 1. The record stays valid
     /// until the next Enqueue. Its removal is saved by the next Save().
     const TrackEventCacheData& Dequeue();
-    /// Makes the events enqueued since the last Save durable, in one commit with the removals
-    /// waiting; removals alone wait until REMOVALS_HELD have gathered. False (with one error line
-    /// per failing spell) when that failed; the changes are kept and tried again by the next Save().
+    /// Makes the events enqueued since the last Save durable; removals wait until REMOVALS_HELD
+    /// have gathered (then they go in one commit). False (with one error line per failing spell)
+    /// when that failed; the changes are kept and tried again by the next Save().
     bool Save();
-    /// Save() with every waiting removal written too (pause, quit, the queue's owner going away).
+    /// Save() with every waiting removal written too (the queue ran empty, a pause, a quit, the
+    /// queue's owner going away).
     bool Flush();
+    /// Removals written by neither Save nor Flush yet.
+    size_t WaitingRemovals() const { return m_removedRows.size(); }
     /// Removals of events handed on that may wait for a later write. One lost to a kill hands its
     /// event on again at the next start, and the service clients keep a single row per event id.
-    static constexpr size_t REMOVALS_HELD = 32;
+    /// Written together they cost a frame about 4 us each, once in REMOVALS_HELD frames.
+    static constexpr size_t REMOVALS_HELD = 256;
     /// Reads the queue kept in `store` (see above). Damaged text and records are reported and
     /// kept aside or dropped as described at CORRUPTED_KEY and TrackEventCacheData::FromJson;
     /// everything readable is kept. Never fails: without a store the queue is empty.
