@@ -2,7 +2,8 @@
 //   - an event queued and made durable, at 10 and at 1,000 pending events (the cost must not grow
 //     with the queue: 1,000 / 10 <= 1.5, p99 <= 100 us);
 //   - the frame's drain step at 1,000 pending (p99 <= 0.1 ms on one core), with the adapter a
-//     no-op (/0) and with the real product-analytics client writing its outbox (/1);
+//     no-op (/0) and with the real product-analytics client writing its outbox (/1), the steps
+//     back to back (/0) or a millisecond apart (/1000), as a frame's would be;
 //   - the module's start-up with 5,000 pending (<= 20 ms).
 // Per-iteration times are taken by hand so the counters show p50 and p99 beside the mean.
 #include "engine/app/Engine.h"
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -231,13 +233,21 @@ void BM_AnalyticsDrainStep(benchmark::State& state) {
         times.End();
         state.PauseTiming();
         rig.tracker.Raise(rig.data);  // behind the others: the queue stays as long
+        // The game drains one a frame: the rest of a frame (/1000 µs here) passes between steps,
+        // so a moment the disk holds the clients' writes up falls on the steps of that moment only.
+        if (state.range(2) > 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(2)));
         state.ResumeTiming();
     }
     Report(state, times);
     rig.Stop();
     rig.Remove();
 }
-BENCHMARK(BM_AnalyticsDrainStep)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
+// Arguments: pending events, the real client (1) or a no-op adapter (0), µs between steps.
+BENCHMARK(BM_AnalyticsDrainStep)
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 1, 1000})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_AnalyticsStartUp(benchmark::State& state) {
     const int pending = static_cast<int>(state.range(0));
