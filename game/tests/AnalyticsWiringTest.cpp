@@ -66,17 +66,7 @@ struct AnalyticsWiringTest : trayfultest::GameFixture {
         adjust = std::make_unique<sdk::adjust::AdjustClient>(folder / "adjust.sqlite", sdk::adjust::AttributionBehaviour{.reportAttribution = false});
         sdk::adid::AdvertisingIdRequest::Configure({.supported = true, .identifier = kAdId, .trackingEnabled = answers.platform});
 
-        engine::Screen::Reset();
-        engine::Random::Seed(12345);
-        engine::Trace::SetCapture(true);
-        engine::Trace::ClearCaptured();
-        eng = std::make_unique<engine::Engine>();
-        engine::InstallServices(*eng);
-        engine::AudioMixer::Install(*eng, {.openDevice = false});
-        auto source = std::make_unique<engine::InjectedInput>();
-        input = source.get();
-        engine::InputSystem::Find()->SetSource(std::move(source));
-        engine::KeyValueStore& store = engine::InstallStore(*eng, engine::KeyValueStore::InMemory());
+        engine::KeyValueStore& store = StartEngine();
         if (answers.terms) store.SetInt("TOS_AND_PP_1_ACCEPTED", *answers.terms ? 1 : 0);
         store.SetInt("ALLOW_PERSONALIZED_ADS_1", answers.ads ? 1 : 0);
         store.SetInt("Trayful_PersonalizedAdsAsked", 1);

@@ -355,15 +355,7 @@ struct SettingsRunsTest : GameFeelTest {
     void Launch() {
         game.reset();
         eng.reset();
-        engine::Trace::SetCapture(true);
-        engine::Trace::ClearCaptured();
-        eng = std::make_unique<engine::Engine>();
-        engine::InstallServices(*eng);
-        engine::AudioMixer::Install(*eng, {.openDevice = false});
-        auto source = std::make_unique<engine::InjectedInput>();
-        input = source.get();
-        engine::InputSystem::Find()->SetSource(std::move(source));
-        engine::KeyValueStore& store = engine::InstallStore(*eng, engine::KeyValueStore::OpenFile(folder / "trayful.sqlite"));
+        engine::KeyValueStore& store = StartEngine(engine::KeyValueStore::OpenFile(folder / "trayful.sqlite"));
         store.SetInt("TOS_AND_PP_1_ACCEPTED", 1);
         store.SetInt("Trayful_PersonalizedAdsAsked", 1);
         game = std::make_unique<trayful::Game>(*eng);

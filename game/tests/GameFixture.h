@@ -32,7 +32,9 @@ struct GameFixture : ::testing::Test {
     engine::InjectedInput* input = nullptr;
     std::unique_ptr<trayful::Game> game;
 
-    void SetUpGame(trayful::GameSetup setup = {}) {
+    /// A fresh engine with the standard services, no audio device, scripted input and `store` as
+    /// its key-value store (in memory when none is given); the trace captured from here on.
+    engine::KeyValueStore& StartEngine(std::unique_ptr<engine::KeyValueStore> store = nullptr) {
         engine::Screen::Reset();
         engine::Random::Seed(12345);
         engine::Trace::SetCapture(true);
@@ -44,9 +46,13 @@ struct GameFixture : ::testing::Test {
         auto source = std::make_unique<engine::InjectedInput>();
         input = source.get();
         engine::InputSystem::Find()->SetSource(std::move(source));
+        return engine::InstallStore(*eng, store ? std::move(store) : engine::KeyValueStore::InMemory());
+    }
+
+    void SetUpGame(trayful::GameSetup setup = {}) {
         // A store in which the consent questions were answered on an earlier launch, so the first
         // scene takes taps at once (the consent tests make their own).
-        engine::KeyValueStore& store = engine::InstallStore(*eng, engine::KeyValueStore::InMemory());
+        engine::KeyValueStore& store = StartEngine();
         store.SetInt("TOS_AND_PP_1_ACCEPTED", 1);
         store.SetInt("ALLOW_PERSONALIZED_ADS_1", 0);
         store.SetInt("Trayful_PersonalizedAdsAsked", 1);
