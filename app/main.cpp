@@ -7,6 +7,10 @@
 
 #include <CLI/CLI.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -46,6 +50,12 @@ const CLI::Validator kSeconds(
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // A software GL driver allocates and frees large buffers in every frame. By default the freed
+    // top of the heap goes back to the system each time and the next frame faults every page of it
+    // in again: a quarter of a frame on llvmpipe. Freed memory up to 64 MB stays in the heap.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     trayfulapp::InstallStopSignals();
     CLI::App app{"Trayful: a casual 3D matching puzzle"};
     app.require_subcommand(0, 1);

@@ -59,6 +59,7 @@ struct GlTexture final : GpuResource {
     std::weak_ptr<Graveyard> grave;
     GLuint name = 0;
     int width = 0, height = 0;
+    bool mips = false;  // levels 1.. were uploaded (and follow each refill)
     uint64_t ownerId() const override { return owner; }
     uint64_t version() const override { return ver; }
     ~GlTexture() override {
@@ -541,6 +542,22 @@ struct GlRenderer::Impl {
         return raw;
     }
 
+    // Levels 1.. of an RGBA texture's chain, built on the CPU (glGenerateMipmap would have a
+    // software driver compile and run blit shaders, ~0.1 s at the first frame on llvmpipe).
+    static void UploadMipLevels(const Texture& tex, bool allocate) {
+        std::vector<uint8_t> level = HalveRgba8(tex.pixels(), tex.width(), tex.height());
+        int w = tex.width(), h = tex.height();
+        for (GLint n = 1; w > 1 || h > 1; ++n) {
+            w = std::max(w / 2, 1);
+            h = std::max(h / 2, 1);
+            if (allocate)
+                glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+            else
+                glTexSubImage2D(GL_TEXTURE_2D, n, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+            if (w > 1 || h > 1) level = HalveRgba8(level, w, h);
+        }
+    }
+
     GLuint Upload(const Texture& tex) {
         auto* gt = dynamic_cast<GlTexture*>(tex.gpu());
         if (gt && gt->owner == id && gt->ver == tex.version()) return gt->name;
@@ -551,7 +568,7 @@ struct GlRenderer::Impl {
             bool alpha = tex.format() == TextureFormat::Alpha8;
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex.width(), tex.height(), alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
                             tex.pixels().data());
-            if (tex.mipmaps && !alpha) glGenerateMipmap(GL_TEXTURE_2D);
+            if (gt->mips) UploadMipLevels(tex, false);
             gt->ver = tex.version();
             return gt->name;
         }
@@ -573,7 +590,8 @@ struct GlRenderer::Impl {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.pixels().data());
         }
         const bool mips = tex.mipmaps && !alpha && tex.smooth;
-        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+        if (mips) UploadMipLevels(tex, true);
+        fresh->mips = mips;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, !tex.smooth ? GL_NEAREST : mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tex.smooth ? GL_LINEAR : GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -77,6 +77,29 @@ bool Texture::SetPixels(std::vector<uint8_t> pixels) {
     return true;
 }
 
+std::vector<uint8_t> HalveRgba8(const std::vector<uint8_t>& pixels, int width, int height) {
+    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height) * 4) return out;
+    // Texel (x, y) covers source columns [x0, x1) and rows [y0, y1).
+    for (int y = 0; y < h; ++y) {
+        const int y0 = height == 1 ? 0 : 2 * y, y1 = height == 1 ? 1 : (y == h - 1 ? height : 2 * y + 2);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = width == 1 ? 0 : 2 * x, x1 = width == 1 ? 1 : (x == w - 1 ? width : 2 * x + 2);
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint8_t* p = pixels.data() + (size_t(sy) * size_t(width) + size_t(sx)) * 4;
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                }
+            const unsigned n = unsigned((y1 - y0) * (x1 - x0));
+            uint8_t* o = out.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error) {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
         if (error) *error = path + ": no image to write (" + std::to_string(width) + "x" + std::to_string(height) + ")";

@@ -66,6 +66,11 @@ private:
 /// Bytes per pixel of a format.
 int BytesPerPixel(TextureFormat format);
 
+/// The next level of an RGBA8 mip chain: max(1, width / 2) x max(1, height / 2), each texel the
+/// average of the source texels it covers (an odd last row or column joins the texel before it).
+/// Renderers upload the chain themselves: a software driver would compile shaders to build it.
+std::vector<uint8_t> HalveRgba8(const std::vector<uint8_t>& pixels, int width, int height);
+
 /// Writes RGBA pixels (first row at the top) as a PNG. false with *error = "<path>: <why>".
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error = nullptr);
 

@@ -402,6 +402,31 @@ TEST_F(GlRendererTest, TexturedMaterialsSampleThroughTheMeshUvs) {
     EXPECT_FALSE(Near(a, b)) << "both halves of the texture show";
 }
 
+// A fine checkerboard seen from far away reads as the mix of its two colours: the mip chain was
+// uploaded with the texture, and refilled with its pixels.
+TEST_F(GlRendererTest, MinifiedTexturesShowTheirAverageColour) {
+    constexpr int kSize = 64;
+    auto checker = [](uint8_t r, uint8_t b) {
+        std::vector<uint8_t> px;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const bool odd = ((x + y) & 1) != 0;
+                for (uint8_t v : {odd ? r : uint8_t(0), uint8_t(0), odd ? uint8_t(0) : b, uint8_t(255)}) px.push_back(v);
+            }
+        return px;
+    };
+    auto tex = Texture::FromPixels(kSize, kSize, checker(255, 255));
+    ASSERT_TRUE(tex);
+    auto m = Material::Unlit(Vec4(1));
+    m->texture = tex;
+    Add(Meshes::Quad(), m, Vec3(0), Vec3(0.1f), Vec3(0, 180, 0));  // a few pixels across
+    Vec4 c = Frame().At(kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(c, Vec4(0.5f, 0, 0.5f, 1), 0.08f)) << Describe(c);
+    ASSERT_TRUE(tex->SetPixels(checker(255, 0)));  // the blue squares go black
+    c = Frame().At(kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(c, Vec4(0.5f, 0, 0, 1), 0.08f)) << Describe(c);
+}
+
 }  // namespace
 }  // namespace rendertest
 

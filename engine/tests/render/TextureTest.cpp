@@ -25,6 +25,36 @@ TEST(Texture, FromPixelsChecksTheSizeAndSolidFillsEveryPixel) {
     EXPECT_GT(solid->version(), v);
 }
 
+// Each level of the mip chain averages the texels each of its texels covers; an odd last row or
+// column joins the one before it, so no texel of the source is dropped.
+TEST(Texture, HalvingAveragesEverySourceTexel) {
+    auto grey = [](std::initializer_list<uint8_t> values) {
+        std::vector<uint8_t> px;
+        for (uint8_t v : values)
+            for (uint8_t b : {v, uint8_t(255 - v), v, uint8_t(255)}) px.push_back(b);
+        return px;
+    };
+    struct Case {
+        int w, h;
+        std::vector<uint8_t> in;
+        std::vector<uint8_t> want;
+    };
+    const Case cases[] = {
+        {4, 2, grey({0, 100, 10, 30, 200, 100, 50, 10}), grey({100, 25})},
+        {3, 1, grey({0, 30, 90}), grey({40})},
+        {1, 3, grey({0, 30, 90}), grey({40})},
+        {1, 1, grey({77}), grey({77})},
+        {3, 3, grey({0, 0, 90, 0, 0, 90, 9, 9, 9}), grey({23})},
+        {5, 2, grey({0, 10, 20, 30, 40, 0, 10, 20, 30, 40}), grey({5, 30})},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> got = HalveRgba8(c.in, c.w, c.h);
+        EXPECT_EQ(got, c.want) << c.w << "x" << c.h;
+    }
+    // Alpha is averaged like the colours.
+    EXPECT_EQ(HalveRgba8({0, 0, 0, 0, 255, 255, 255, 255}, 2, 1), (std::vector<uint8_t>{128, 128, 128, 128}));
+}
+
 TEST(Texture, LoadReportsMissingAndBrokenFiles) {
     std::string error;
     EXPECT_EQ(Texture::Load("/nonexistent/dir/pic.png", &error), nullptr);
