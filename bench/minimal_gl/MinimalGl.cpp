@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kMagic = "TRAYFUL FRAME CAPTURE 1\n";
+constexpr const char* kMagic = "TRAYFUL FRAME CAPTURE 2\n";
 
 struct Reader {
     std::vector<char> data;
@@ -95,6 +95,8 @@ struct Group {
     bool transparent = false, clockwise = false;
     float color[4] = {};
     int32_t mode = 0;
+    std::string defines;  // the mesh program's variant: lines put in after each source's #version
+    size_t program = 0;   // index into the variants built from them
     float specular = 0, shininess = 1, tint = 1;
     uint32_t instances = 0;
     size_t firstInstance = 0;  // in the scene's instance buffer
@@ -174,7 +176,7 @@ Capture Load(const std::string& path) {
     c.proxyMesh = r.U32();
     c.proxyCount = r.Count(64);
     c.proxies = r.Floats(size_t(c.proxyCount) * 16);
-    c.groups.resize(r.Count(48));
+    c.groups.resize(r.Count(52));
     for (Group& g : c.groups) {
         g.mesh = r.U32();
         g.texture = r.U32();
@@ -182,6 +184,7 @@ Capture Load(const std::string& path) {
         g.clockwise = r.U32() != 0;
         r.Bytes(g.color, sizeof g.color);
         g.mode = r.I32();
+        g.defines = r.Str();
         g.specular = r.F32();
         g.shininess = r.F32();
         g.tint = r.F32();
@@ -206,10 +209,13 @@ Capture Load(const std::string& path) {
     return c;
 }
 
-GLuint Compile(const std::string& vs, const std::string& fs, const char* what) {
+// With `defines` put in right after each source's first line (its #version).
+GLuint Compile(const std::string& vs, const std::string& fs, const char* what, const std::string& defines = {}) {
     auto stage = [&](GLenum kind, const std::string& src) {
         GLuint s = glCreateShader(kind);
-        const char* p = src.c_str();
+        const size_t eol = src.find('\n');
+        const std::string text = eol == std::string::npos ? src + "\n" + defines : src.substr(0, eol + 1) + defines + src.substr(eol + 1);
+        const char* p = text.c_str();
         glShaderSource(s, 1, &p, nullptr);
         glCompileShader(s);
         GLint ok = 0;
@@ -262,7 +268,16 @@ int Run(const std::string& path, double seconds, const std::string& ppm) {
     SDL_GL_SetSwapInterval(0);
     const GLsizei w = GLsizei(c.width), h = GLsizei(c.height);
 
-    const GLuint meshProgram = Compile(c.meshVs, c.meshFs, "mesh");
+    // One program per variant the groups use, as the game builds them.
+    std::vector<std::string> variantDefines;
+    std::vector<GLuint> meshPrograms;
+    for (Group& g : c.groups) {
+        auto it = std::find(variantDefines.begin(), variantDefines.end(), g.defines);
+        g.program = size_t(it - variantDefines.begin());
+        if (it != variantDefines.end()) continue;
+        variantDefines.push_back(g.defines);
+        meshPrograms.push_back(Compile(c.meshVs, c.meshFs, "mesh", g.defines));
+    }
     const GLuint shadowProgram = Compile(c.shadowVs, c.shadowFs, "shadow");
     const GLuint uiProgram = Compile(c.uiVs, c.uiFs, "ui");
 
@@ -372,20 +387,26 @@ int Run(const std::string& path, double seconds, const std::string& ppm) {
         glReadBuffer(GL_NONE);
     }
 
-    // The scene's uniforms as the game left them; the material's own ones are set per group.
-    glUseProgram(meshProgram);
-    for (const Uniform& u : c.uniforms) {
-        const GLint at = glGetUniformLocation(meshProgram, u.name.c_str());
-        if (u.integer) glUniform1i(at, u.i.empty() ? 0 : u.i[0]);
-        else if (u.f.size() == 16) glUniformMatrix4fv(at, 1, GL_FALSE, u.f.data());
-        else if (u.f.size() == 4) glUniform4fv(at, 1, u.f.data());
-        else if (u.f.size() == 3) glUniform3fv(at, 1, u.f.data());
-        else if (u.f.size() == 2) glUniform2fv(at, 1, u.f.data());
-        else if (u.f.size() == 1) glUniform1f(at, u.f[0]);
+    // The scene's uniforms as the game left them, in every variant; the material's own ones are
+    // set per group.
+    struct MaterialUniforms {
+        GLint color, specular, shininess, tint;
+    };
+    std::vector<MaterialUniforms> materialUniforms;
+    for (GLuint program : meshPrograms) {
+        glUseProgram(program);
+        for (const Uniform& u : c.uniforms) {
+            const GLint at = glGetUniformLocation(program, u.name.c_str());
+            if (u.integer) glUniform1i(at, u.i.empty() ? 0 : u.i[0]);
+            else if (u.f.size() == 16) glUniformMatrix4fv(at, 1, GL_FALSE, u.f.data());
+            else if (u.f.size() == 4) glUniform4fv(at, 1, u.f.data());
+            else if (u.f.size() == 3) glUniform3fv(at, 1, u.f.data());
+            else if (u.f.size() == 2) glUniform2fv(at, 1, u.f.data());
+            else if (u.f.size() == 1) glUniform1f(at, u.f[0]);
+        }
+        materialUniforms.push_back({glGetUniformLocation(program, "uColor"), glGetUniformLocation(program, "uSpecular"),
+                                    glGetUniformLocation(program, "uShininess"), glGetUniformLocation(program, "uTint")});
     }
-    const GLint uColor = glGetUniformLocation(meshProgram, "uColor"), uMode = glGetUniformLocation(meshProgram, "uMode"),
-                uSpecular = glGetUniformLocation(meshProgram, "uSpecular"), uShininess = glGetUniformLocation(meshProgram, "uShininess"),
-                uTint = glGetUniformLocation(meshProgram, "uTint");
     glUseProgram(shadowProgram);
     glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "uViewProj"), 1, GL_FALSE, c.lightViewProj);
     glUseProgram(uiProgram);
@@ -419,11 +440,12 @@ int Run(const std::string& path, double seconds, const std::string& ppm) {
         glDrawElementsInstanced(GL_TRIANGLES, GLsizei(m.indices.size()), GL_UNSIGNED_INT, nullptr, GLsizei(g.instances));
     };
     auto setMaterial = [&](const Group& g) {
-        glUniform4fv(uColor, 1, g.color);
-        glUniform1i(uMode, g.mode);
-        glUniform1f(uSpecular, g.specular);
-        glUniform1f(uShininess, g.shininess);
-        glUniform1f(uTint, g.tint);
+        const MaterialUniforms& u = materialUniforms[g.program];
+        glUseProgram(meshPrograms[g.program]);
+        glUniform4fv(u.color, 1, g.color);
+        glUniform1f(u.specular, g.specular);
+        glUniform1f(u.shininess, g.shininess);
+        glUniform1f(u.tint, g.tint);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, c.textures[g.texture].name);
     };
@@ -434,7 +456,6 @@ int Run(const std::string& path, double seconds, const std::string& ppm) {
         glDepthMask(GL_TRUE);
         glClearColor(c.clear[0], c.clear[1], c.clear[2], c.clear[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(meshProgram);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowDepth);
         if (c.srgb) glEnable(GL_FRAMEBUFFER_SRGB);

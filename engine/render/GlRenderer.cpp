@@ -16,6 +16,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -196,7 +197,11 @@ void main() {
     vWorld = world.xyz;
     vNormal = transpose(inverse(mat3(aModel))) * aNormal;
     vUv = aUv;
+#if MESH_SHADOWS
     vShadow = uShadowMatrix * vec4(world.xyz + normalize(vNormal) * uNormalOffset - normalize(uLightDir) * uShadowBias, 1.0);
+#else
+    vShadow = vec4(0.0);
+#endif
     gl_Position = uViewProj * world;
 }
 )";
@@ -213,6 +218,9 @@ constexpr const char* kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
+// The mesh program comes in variants (see MeshVariantDefines): the material's mode, whether the
+// shadow map is used and whether the output is encoded are constants of each, so a software
+// rasterizer, which runs every branch of a shader for every pixel, runs only the one it needs.
 // Lighting happens in linear space: colours are decoded from sRGB and encoded again on output,
 // by an sRGB framebuffer or (uEncode) by hand. The key light's diffuse and highlight are shadowed
 // through a filtered shadow map, which also darkens the ambient light under and between items
@@ -224,7 +232,7 @@ in vec2 vUv;
 in vec4 vShadow;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
-uniform int uMode;          // 0 lit, 1 unlit, 2 transparent
+const int uMode = MESH_MODE;  // 0 lit, 1 unlit, 2 transparent
 uniform vec3 uLightDir;     // the way the light travels
 uniform vec3 uLightColor;
 uniform vec3 uSky;
@@ -237,11 +245,11 @@ uniform float uShininess;
 uniform float uRim;
 uniform vec3 uRimColor;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadows;       // 1: the shadow map holds this frame's casters
+const int uShadows = MESH_SHADOWS;  // 1: the shadow map holds this frame's casters
 uniform vec2 uShadowTexel;  // one texel of the map, texture units
 uniform float uSoftness;    // filter radius of the shadow edge, texels
 uniform float uContact;     // 0..1, how much the shadow darkens the ambient too
-uniform int uEncode;        // 1: no sRGB framebuffer, encode here
+const int uEncode = MESH_ENCODE;    // 1: no sRGB framebuffer, encode here
 uniform float uTint;        // transparent: share of the lit colour laid over what is behind
 out vec4 oColor;
 vec3 ToLinear(vec3 c) {
@@ -312,10 +320,15 @@ void main() { oColor = vColor * texture(uTexture, vUv); }
 )";
 
 // ---- programs, lighting and views -------------------------------------------------------------
-GLuint CompileProgram(const char* vs, const char* fs, const char* what, std::string* error) {
+// `defines` go in right after each source's first line (its #version).
+GLuint CompileProgram(const char* vs, const char* fs, const char* what, std::string* error, const std::string& defines = {}) {
     auto compile = [&](GLenum kind, const char* src) -> GLuint {
         GLuint s = glCreateShader(kind);
-        glShaderSource(s, 1, &src, nullptr);
+        const char* eol = std::strchr(src, '\n');
+        const char* rest = eol ? eol + 1 : src + std::strlen(src);
+        const char* parts[3] = {src, defines.c_str(), rest};
+        const GLint lengths[3] = {GLint(rest - src), GLint(defines.size()), -1};
+        glShaderSource(s, 3, parts, lengths);
         glCompileShader(s);
         GLint ok = 0;
         glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -363,10 +376,45 @@ struct UiRun {
     GLsizei count;
 };
 
-// Uniform locations of the mesh program.
+// Uniform locations of a mesh program variant.
 struct MeshUniforms {
-    GLint viewProj, color, texture, mode, lightDir, lightColor, sky, ground, eye, viewForward, orthographic, specular, shininess, rim;
-    GLint tint, rimColor, shadowMatrix, normalOffset, shadowBias, shadowMap, shadows, shadowTexel, softness, contact, encode;
+    GLint viewProj, color, texture, lightDir, lightColor, sky, ground, eye, viewForward, orthographic, specular, shininess, rim;
+    GLint tint, rimColor, shadowMatrix, normalOffset, shadowBias, shadowMap, shadowTexel, softness, contact;
+};
+
+MeshUniforms FindMeshUniforms(GLuint p) {
+    auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+    return MeshUniforms{at("uViewProj"),    at("uColor"),      at("uTexture"),     at("uLightDir"),    at("uLightColor"),
+                        at("uSky"),         at("uGround"),     at("uEye"),         at("uViewForward"), at("uOrthographic"),
+                        at("uSpecular"),    at("uShininess"),  at("uRim"),         at("uTint"),        at("uRimColor"),
+                        at("uShadowMatrix"), at("uNormalOffset"), at("uShadowBias"), at("uShadowMap"), at("uShadowTexel"),
+                        at("uSoftness"),    at("uContact")};
+}
+
+// A material's shading mode in the mesh program: 0 lit, 1 unlit, 2 transparent.
+int MeshMode(const Material& m) { return m.shader == ShaderKind::Lit ? 0 : m.shader == ShaderKind::Unlit ? 1 : 2; }
+
+// One variant of the mesh program: a mode, whether it reads the shadow map (lit only), whether
+// it encodes its output to sRGB itself.
+struct MeshVariantKey {
+    int mode = 0;
+    bool shadows = false;
+    bool encode = false;
+    size_t index() const { return size_t(mode) * 4 + (shadows ? 2 : 0) + (encode ? 1 : 0); }
+};
+constexpr size_t kMeshVariants = 12;
+
+// The lines that make a variant of the mesh program's sources (also written into frame captures).
+std::string MeshVariantDefines(int mode, bool shadows, bool encode) {
+    return "#define MESH_MODE " + std::to_string(mode) + "\n#define MESH_SHADOWS " + (shadows ? "1" : "0") +
+           "\n#define MESH_ENCODE " + (encode ? "1" : "0") + "\n";
+}
+
+struct MeshProgram {
+    GLuint program = 0;
+    MeshUniforms mu{};
+    uint64_t pass = 0;    // the mesh pass whose lighting it holds
+    bool failed = false;  // does not build on this driver: logged once, its groups are skipped
 };
 
 // The key light's depth map and the framebuffer that draws it.
@@ -429,9 +477,18 @@ struct GlRenderer::Impl {
     GlRendererOptions options;
     uint64_t id = g_nextRendererId++;
     std::shared_ptr<Graveyard> grave = std::make_shared<Graveyard>();
-    GLuint meshProgram = 0, uiProgram = 0, shadowProgram = 0;
+    std::array<MeshProgram, kMeshVariants> meshPrograms{};
+    GLuint meshProgram = 0, uiProgram = 0, shadowProgram = 0;  // meshProgram: the variant in use
     GLint shadowViewProj = -1;
-    MeshUniforms mu{};
+    MeshUniforms mu{};  // the locations of the variant in use
+    // The lighting of the mesh pass under way, given to each variant the pass uses.
+    struct MeshPass {
+        LightSettings light;
+        Vec3 direction{0, -1, 0};
+        View view;
+        bool shadows = false, encode = false;
+        uint64_t id = 0;
+    } pass;
     ShadowMap shadowMap;
     Mat4 shadowMatrix{1};  // world to shadow-map texture space, this frame
     bool shadowsThisFrame = false;
@@ -467,7 +524,8 @@ struct GlRenderer::Impl {
         frame.Destroy();
         shadowMap.Destroy();
         if (shadowProgram) glDeleteProgram(shadowProgram);
-        if (meshProgram) glDeleteProgram(meshProgram);
+        for (MeshProgram& p : meshPrograms)
+            if (p.program) glDeleteProgram(p.program);
         if (uiProgram) glDeleteProgram(uiProgram);
         if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
         if (shadowInstanceVbo) glDeleteBuffers(1, &shadowInstanceVbo);
@@ -603,19 +661,58 @@ struct GlRenderer::Impl {
     }
 
     // ---- scene and shadow passes --------------------------------------------------------------
-    void SetLighting(const LightSettings& light, Vec3 direction, const View& view, bool shadows, bool encode) {
+    // The variant's program, built on first use; null when it does not build (logged once).
+    MeshProgram* MeshVariant(MeshVariantKey key, std::string* error = nullptr) {
+        MeshProgram& p = meshPrograms[key.index()];
+        if (p.program || p.failed) return p.program ? &p : nullptr;
+        std::string why;
+        p.program = CompileProgram(kMeshVertex, kMeshFragment, "mesh", &why, MeshVariantDefines(key.mode, key.shadows, key.encode));
+        if (!p.program) {
+            p.failed = true;
+            if (error) *error = why;
+            else Log::Error(why);
+            return nullptr;
+        }
+        p.mu = FindMeshUniforms(p.program);
+        return &p;
+    }
+
+    // Starts drawing meshes under one light and view; each variant gets them on first use.
+    void BeginMeshPass(const LightSettings& light, Vec3 direction, const View& view, bool shadows, bool encode) {
+        pass.light = light;
+        pass.direction = direction;
+        pass.view = view;
+        pass.shadows = shadows;
+        pass.encode = encode;
+        ++pass.id;
+    }
+
+    // Binds the variant for a mode in the current pass; false when it cannot be drawn.
+    bool UseMeshVariant(int mode) {
+        MeshProgram* p = MeshVariant({mode, pass.shadows && mode == 0, pass.encode});
+        if (!p) return false;
+        glUseProgram(p->program);  // every time: other passes bind their own programs in between
+        meshProgram = p->program;
+        mu = p->mu;
+        if (p->pass != pass.id) {
+            p->pass = pass.id;
+            glUniform1i(mu.texture, 0);
+            SetLighting(pass.light, pass.direction, pass.view, pass.shadows);
+        }
+        return true;
+    }
+
+    void SetLighting(const LightSettings& light, Vec3 direction, const View& view, bool shadows) {
         Vec3 c = light.color * light.intensity;
         glUniform3f(mu.rimColor, light.rimColor.x, light.rimColor.y, light.rimColor.z);
         glUniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
         glUniform1f(mu.normalOffset, shadows ? light.shadowNormalOffset : 0.0f);
         glUniform1f(mu.shadowBias, shadows ? light.shadowBias : 0.0f);
         glUniform1i(mu.shadowMap, 1);
-        glUniform1i(mu.shadows, shadows ? 1 : 0);
         const float texel = shadowMap.size > 0 ? 1.0f / float(shadowMap.size) : 0.0f;
         glUniform2f(mu.shadowTexel, texel, texel);
         glUniform1f(mu.softness, light.shadowSoftness);
         glUniform1f(mu.contact, light.contact);
-        glUniform1i(mu.encode, encode ? 1 : 0);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowMap.depth);
         glActiveTexture(GL_TEXTURE0);
@@ -630,14 +727,16 @@ struct GlRenderer::Impl {
         glUniform1i(mu.orthographic, view.orthographic ? 1 : 0);
     }
 
-    void SetMaterial(const Material& m) {
+    // Binds the material's variant and sets its uniforms; false when it cannot be drawn.
+    bool SetMaterial(const Material& m) {
+        if (!UseMeshVariant(MeshMode(m))) return false;
         glUniform4f(mu.color, m.color.x, m.color.y, m.color.z, m.color.w);
-        glUniform1i(mu.mode, m.shader == ShaderKind::Lit ? 0 : m.shader == ShaderKind::Unlit ? 1 : 2);
         glUniform1f(mu.specular, m.specular);
         glUniform1f(mu.shininess, std::max(m.shininess, 1.0f));
         glUniform1f(mu.tint, std::clamp(m.tint, 0.0f, 1.0f));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, Upload(m.texture ? *m.texture : *white));
+        return true;
     }
 
     // One instanced draw of a group whose model matrices start at `firstInstance` in the frame's
@@ -671,9 +770,7 @@ struct GlRenderer::Impl {
         for (const auto& g : list.transparent()) groups.push_back(&g);
         if (groups.empty()) return;
         UploadInstances(groups);
-        glUseProgram(meshProgram);
-        glUniform1i(mu.texture, 0);
-        SetLighting(light, lightDir, view, shadowsThisFrame, !frame.srgb);
+        BeginMeshPass(light, lightDir, view, shadowsThisFrame, !frame.srgb);
         if (frame.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -683,10 +780,11 @@ struct GlRenderer::Impl {
         glDisable(GL_BLEND);
         size_t first = 0;
         const Material* bound = nullptr;
+        bool drawable = false;
         for (const auto& g : list.opaque()) {
-            if (g.material != bound) SetMaterial(*g.material);
+            if (g.material != bound) drawable = SetMaterial(*g.material);
             bound = g.material;
-            DrawGroup(g, first, view.mirrored);
+            if (drawable) DrawGroup(g, first, view.mirrored);
             first += g.models.size();
         }
         if (!list.transparent().empty()) {
@@ -694,13 +792,14 @@ struct GlRenderer::Impl {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
             for (const auto& g : list.transparent()) {
-                SetMaterial(*g.material);
-                // Inner walls first, then the outer ones over them.
-                glCullFace(GL_FRONT);
-                DrawGroup(g, first, view.mirrored);
-                glCullFace(GL_BACK);
-                DrawGroup(g, first, view.mirrored);
-                stats.instances -= int(g.models.size());  // two passes, one set of instances
+                if (SetMaterial(*g.material)) {
+                    // Inner walls first, then the outer ones over them.
+                    glCullFace(GL_FRONT);
+                    DrawGroup(g, first, view.mirrored);
+                    glCullFace(GL_BACK);
+                    DrawGroup(g, first, view.mirrored);
+                    stats.instances -= int(g.models.size());  // two passes, one set of instances
+                }
                 first += g.models.size();
             }
         }
@@ -908,28 +1007,20 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, s
     window->MakeCurrent();
     auto impl = std::make_unique<Impl>();
     impl->options = options;
-    impl->meshProgram = CompileProgram(kMeshVertex, kMeshFragment, "mesh", error);
-    impl->uiProgram = impl->meshProgram ? CompileProgram(kUiVertex, kUiFragment, "ui", error) : 0;
+    // sRGB framebuffers cost a software rasterizer about a third of its frame (llvmpipe converts
+    // every sample it blends and resolves); there the shader encodes instead.
+    const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = rendererName && (std::strstr(rendererName, "llvmpipe") || std::strstr(rendererName, "softpipe"));
+    impl->srgb = options.srgb == SrgbFramebuffer::On || (options.srgb == SrgbFramebuffer::Auto && !software);
+    // The scene's usual variant is built now: a driver that cannot build it fails here.
+    const bool meshBuilds = impl->MeshVariant({0, true, !impl->srgb}, error) != nullptr;
+    impl->uiProgram = meshBuilds ? CompileProgram(kUiVertex, kUiFragment, "ui", error) : 0;
     impl->shadowProgram = impl->uiProgram ? CompileProgram(kShadowVertex, kShadowFragment, "shadow", error) : 0;
-    if (!impl->meshProgram || !impl->uiProgram || !impl->shadowProgram) {
+    if (!meshBuilds || !impl->uiProgram || !impl->shadowProgram) {
         impl->window = window;  // lets the destructor free what was made
         return nullptr;
     }
     impl->window = std::move(window);
-    GLuint p = impl->meshProgram;
-    impl->mu = MeshUniforms{glGetUniformLocation(p, "uViewProj"),   glGetUniformLocation(p, "uColor"),
-                            glGetUniformLocation(p, "uTexture"),    glGetUniformLocation(p, "uMode"),
-                            glGetUniformLocation(p, "uLightDir"),   glGetUniformLocation(p, "uLightColor"),
-                            glGetUniformLocation(p, "uSky"),        glGetUniformLocation(p, "uGround"),
-                            glGetUniformLocation(p, "uEye"),        glGetUniformLocation(p, "uViewForward"),
-                            glGetUniformLocation(p, "uOrthographic"), glGetUniformLocation(p, "uSpecular"),
-                            glGetUniformLocation(p, "uShininess"),  glGetUniformLocation(p, "uRim"),
-                            glGetUniformLocation(p, "uTint"),       glGetUniformLocation(p, "uRimColor"),   glGetUniformLocation(p, "uShadowMatrix"),
-                            glGetUniformLocation(p, "uNormalOffset"), glGetUniformLocation(p, "uShadowBias"),
-                            glGetUniformLocation(p, "uShadowMap"),
-                            glGetUniformLocation(p, "uShadows"),    glGetUniformLocation(p, "uShadowTexel"),
-                            glGetUniformLocation(p, "uSoftness"),   glGetUniformLocation(p, "uContact"),
-                            glGetUniformLocation(p, "uEncode")};
     impl->shadowViewProj = glGetUniformLocation(impl->shadowProgram, "uViewProj");
     impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
     impl->uiTexture = glGetUniformLocation(impl->uiProgram, "uTexture");
@@ -945,11 +1036,6 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, s
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(2 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(4 * sizeof(float)));
-    // sRGB framebuffers cost a software rasterizer about a third of its frame (llvmpipe converts
-    // every sample it blends and resolves); there the shader encodes instead.
-    const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool software = rendererName && (std::strstr(rendererName, "llvmpipe") || std::strstr(rendererName, "softpipe"));
-    impl->srgb = options.srgb == SrgbFramebuffer::On || (options.srgb == SrgbFramebuffer::Auto && !software);
     // Each sample is shaded on the CPU there: a caller may ask for fewer.
     if (software && options.softwareSamples >= 0) impl->options.samples = options.softwareSamples;
     if (!impl->frame.Create(impl->window->width(), impl->window->height(), impl->options.samples, impl->srgb, error)) return nullptr;
@@ -1063,11 +1149,9 @@ std::shared_ptr<Texture> GlRenderer::RenderMeshIcon(const Mesh& mesh, const Mate
         static void Draw(Impl& impl, const engine::DrawGroup& g, const LightSettings& light, const View& v) {
             std::vector<const engine::DrawGroup*> groups{&g};
             impl.UploadInstances(groups);
-            glUseProgram(impl.meshProgram);
-            glUniform1i(impl.mu.texture, 0);
-            impl.SetLighting(light, glm::normalize(Vec3(0.45f, -0.65f, -0.6f)), v, false, !impl.iconSrgb);
+            impl.BeginMeshPass(light, glm::normalize(Vec3(0.45f, -0.65f, -0.6f)), v, false, !impl.iconSrgb);
             if (impl.iconSrgb) glEnable(GL_FRAMEBUFFER_SRGB);
-            impl.SetMaterial(*g.material);
+            if (!impl.SetMaterial(*g.material)) return;
             glEnable(GL_DEPTH_TEST);
             glDepthMask(g.material->transparent() ? GL_FALSE : GL_TRUE);
             glEnable(GL_CULL_FACE);
@@ -1139,18 +1223,23 @@ bool GlRenderer::WriteFrameCapture(const std::string& path, std::string* error) 
     c.Floats(&r.lastClear.x, 4);
 
     // The mesh program's uniforms as the scene pass set them (icons drawn since may have changed
-    // them): every active one by name, the material's own ones again per group below.
-    glUseProgram(r.meshProgram);
-    if (r.sceneDrawn) r.SetLighting(lighting, glm::normalize(lighting.direction), r.lastView, r.shadowsThisFrame, !r.frame.srgb);
+    // them): every active one of the lit variant by name (the others have fewer), the material's
+    // own ones again per group below.
+    r.BeginMeshPass(lighting, glm::normalize(lighting.direction), r.lastView, r.sceneDrawn && r.shadowsThisFrame, !r.frame.srgb);
+    if (!r.UseMeshVariant(0)) {
+        if (error) *error = path + ": the mesh program does not build on this driver";
+        return false;
+    }
+    const GLuint program = r.meshProgram;
     GLint active = 0;
-    glGetProgramiv(r.meshProgram, GL_ACTIVE_UNIFORMS, &active);
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &active);
     c.U32(uint32_t(active));
     for (GLint i = 0; i < active; ++i) {
         char name[128] = {};
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(r.meshProgram, GLuint(i), sizeof name, nullptr, &size, &type, name);
-        const GLint at = glGetUniformLocation(r.meshProgram, name);
+        glGetActiveUniform(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
+        const GLint at = glGetUniformLocation(program, name);
         const bool integer = type == GL_INT || type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_SHADOW || type == GL_BOOL;
         const int count = type == GL_FLOAT_MAT4 ? 16 : type == GL_FLOAT_VEC4 ? 4 : type == GL_FLOAT_VEC3 ? 3 : type == GL_FLOAT_VEC2 ? 2 : 1;
         c.Str(name);
@@ -1159,10 +1248,10 @@ bool GlRenderer::WriteFrameCapture(const std::string& path, std::string* error) 
         float f[16] = {};
         GLint n[16] = {};
         if (integer) {
-            glGetUniformiv(r.meshProgram, at, n);
+            glGetUniformiv(program, at, n);
             for (int k = 0; k < count; ++k) c.I32(n[k]);
         } else {
-            glGetUniformfv(r.meshProgram, at, f);
+            glGetUniformfv(program, at, f);
             c.Floats(f, size_t(count));
         }
     }
@@ -1203,7 +1292,9 @@ bool GlRenderer::WriteFrameCapture(const std::string& path, std::string* error) 
         body.U32(i < opaque ? 0 : 1);
         body.U32(r.lastView.mirrored != g.mirrored ? 1 : 0);  // front faces wind clockwise
         body.Floats(&m.color.x, 4);
-        body.I32(m.shader == ShaderKind::Lit ? 0 : m.shader == ShaderKind::Unlit ? 1 : 2);
+        const int mode = MeshMode(m);
+        body.I32(mode);
+        body.Str(MeshVariantDefines(mode, shadows && mode == 0, !r.frame.srgb));  // the variant drawn with
         body.F32(m.specular);
         body.F32(std::max(m.shininess, 1.0f));
         body.F32(std::clamp(m.tint, 0.0f, 1.0f));

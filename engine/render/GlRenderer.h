@@ -17,7 +17,7 @@ namespace engine {
 class Window;
 
 /// First bytes of a file written by GlRenderer::WriteFrameCapture (the version is the last digit).
-inline constexpr const char* kFrameCaptureMagic = "TRAYFUL FRAME CAPTURE 1\n";
+inline constexpr const char* kFrameCaptureMagic = "TRAYFUL FRAME CAPTURE 2\n";
 
 /// Where lit colours are encoded to sRGB: by sRGB colour buffers (blending and the MSAA resolve
 /// on linear values too) or by the shader (blending on encoded values). Lighting is linear both ways.
