@@ -94,6 +94,7 @@ struct Group {
     uint32_t mesh = 0, texture = 0;
     bool transparent = false, clockwise = false;
     float color[4] = {};
+    float albedo[3] = {};  // the colour decoded from sRGB, for variants without a texture
     int32_t mode = 0;
     std::string defines;  // the mesh program's variant: lines put in after each source's #version
     size_t program = 0;   // index into the variants built from them
@@ -176,13 +177,14 @@ Capture Load(const std::string& path) {
     c.proxyMesh = r.U32();
     c.proxyCount = r.Count(64);
     c.proxies = r.Floats(size_t(c.proxyCount) * 16);
-    c.groups.resize(r.Count(52));
+    c.groups.resize(r.Count(64));
     for (Group& g : c.groups) {
         g.mesh = r.U32();
         g.texture = r.U32();
         g.transparent = r.U32() != 0;
         g.clockwise = r.U32() != 0;
         r.Bytes(g.color, sizeof g.color);
+        r.Bytes(g.albedo, sizeof g.albedo);
         g.mode = r.I32();
         g.defines = r.Str();
         g.specular = r.F32();
@@ -390,7 +392,7 @@ int Run(const std::string& path, double seconds, const std::string& ppm) {
     // The scene's uniforms as the game left them, in every variant; the material's own ones are
     // set per group.
     struct MaterialUniforms {
-        GLint color, specular, shininess, tint;
+        GLint color, albedo, specular, shininess, tint;
     };
     std::vector<MaterialUniforms> materialUniforms;
     for (GLuint program : meshPrograms) {
@@ -404,7 +406,8 @@ int Run(const std::string& path, double seconds, const std::string& ppm) {
             else if (u.f.size() == 2) glUniform2fv(at, 1, u.f.data());
             else if (u.f.size() == 1) glUniform1f(at, u.f[0]);
         }
-        materialUniforms.push_back({glGetUniformLocation(program, "uColor"), glGetUniformLocation(program, "uSpecular"),
+        materialUniforms.push_back({glGetUniformLocation(program, "uColor"), glGetUniformLocation(program, "uAlbedo"),
+                                    glGetUniformLocation(program, "uSpecular"),
                                     glGetUniformLocation(program, "uShininess"), glGetUniformLocation(program, "uTint")});
     }
     glUseProgram(shadowProgram);
@@ -443,6 +446,7 @@ int Run(const std::string& path, double seconds, const std::string& ppm) {
         const MaterialUniforms& u = materialUniforms[g.program];
         glUseProgram(meshPrograms[g.program]);
         glUniform4fv(u.color, 1, g.color);
+        glUniform3fv(u.albedo, 1, g.albedo);
         glUniform1f(u.specular, g.specular);
         glUniform1f(u.shininess, g.shininess);
         glUniform1f(u.tint, g.tint);

@@ -218,9 +218,10 @@ constexpr const char* kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
-// The mesh program comes in variants (see MeshVariantDefines): the material's mode, whether the
-// shadow map is used and whether the output is encoded are constants of each, so a software
-// rasterizer, which runs every branch of a shader for every pixel, runs only the one it needs.
+// The mesh program comes in variants (see MeshVariantDefines): the material's mode, whether it
+// has a texture, whether the shadow map is used and whether the output is encoded are constants
+// of each, so a software rasterizer, which runs every branch of a shader for every pixel, runs
+// only the one it needs.
 // Lighting happens in linear space: colours are decoded from sRGB and encoded again on output,
 // by an sRGB framebuffer or (uEncode) by hand. The key light's diffuse and highlight are shadowed
 // through a filtered shadow map, which also darkens the ambient light under and between items
@@ -231,6 +232,7 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vShadow;
 uniform vec4 uColor;
+uniform vec3 uAlbedo;       // untextured: the colour decoded from sRGB
 uniform sampler2D uTexture;
 const int uMode = MESH_MODE;  // 0 lit, 1 unlit, 2 transparent
 uniform vec3 uLightDir;     // the way the light travels
@@ -268,13 +270,21 @@ float ShadowAt(vec3 q, float radius) {
     return s * 0.25;
 }
 void main() {
+#if MESH_TEXTURED
     vec4 base = uColor * texture(uTexture, vUv);
+#else
+    vec4 base = uColor;
+#endif
     if (uMode == 1) { oColor = uEncode == 1 ? base : vec4(ToLinear(base.rgb), base.a); return; }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = uOrthographic == 1 ? -uViewForward : normalize(uEye - vWorld);
     vec3 l = normalize(-uLightDir);
+#if MESH_TEXTURED
     vec3 albedo = ToLinear(base.rgb);
+#else
+    vec3 albedo = uAlbedo;  // ToLinear(uColor.rgb), once per material
+#endif
     float lit = 1.0, open = 1.0;
     vec3 q = vShadow.xyz / vShadow.w;
     if (uShadows == 1 && uMode == 0 && all(greaterThan(q, vec3(0.0))) && all(lessThan(q, vec3(1.0)))) {
@@ -378,37 +388,46 @@ struct UiRun {
 
 // Uniform locations of a mesh program variant.
 struct MeshUniforms {
-    GLint viewProj, color, texture, lightDir, lightColor, sky, ground, eye, viewForward, orthographic, specular, shininess, rim;
+    GLint viewProj, color, albedo, texture, lightDir, lightColor, sky, ground, eye, viewForward, orthographic, specular, shininess, rim;
     GLint tint, rimColor, shadowMatrix, normalOffset, shadowBias, shadowMap, shadowTexel, softness, contact;
 };
 
 MeshUniforms FindMeshUniforms(GLuint p) {
     auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
-    return MeshUniforms{at("uViewProj"),    at("uColor"),      at("uTexture"),     at("uLightDir"),    at("uLightColor"),
+    return MeshUniforms{at("uViewProj"),    at("uColor"),      at("uAlbedo"),      at("uTexture"),     at("uLightDir"),    at("uLightColor"),
                         at("uSky"),         at("uGround"),     at("uEye"),         at("uViewForward"), at("uOrthographic"),
                         at("uSpecular"),    at("uShininess"),  at("uRim"),         at("uTint"),        at("uRimColor"),
                         at("uShadowMatrix"), at("uNormalOffset"), at("uShadowBias"), at("uShadowMap"), at("uShadowTexel"),
                         at("uSoftness"),    at("uContact")};
 }
 
+// The mesh shader's ToLinear on the CPU: a colour component from sRGB to linear.
+Vec3 SrgbToLinear(Vec3 c) {
+    auto one = [](float v) {
+        v = std::clamp(v, 0.0f, 1.0f);
+        return v < 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return Vec3(one(c.x), one(c.y), one(c.z));
+}
+
 // A material's shading mode in the mesh program: 0 lit, 1 unlit, 2 transparent.
 int MeshMode(const Material& m) { return m.shader == ShaderKind::Lit ? 0 : m.shader == ShaderKind::Unlit ? 1 : 2; }
 
-// One variant of the mesh program: a mode, whether it reads the shadow map (lit only), whether
-// it encodes its output to sRGB itself.
+// One variant of the mesh program: a mode, whether it samples a texture, whether it reads the
+// shadow map (lit only), whether it encodes its output to sRGB itself.
 struct MeshVariantKey {
     int mode = 0;
+    bool textured = true;
     bool shadows = false;
     bool encode = false;
-    size_t index() const { return size_t(mode) * 4 + (shadows ? 2 : 0) + (encode ? 1 : 0); }
+    size_t index() const { return size_t(mode) * 8 + (textured ? 4 : 0) + (shadows ? 2 : 0) + (encode ? 1 : 0); }
+    // The lines that make it from the mesh program's sources (also written into frame captures).
+    std::string defines() const {
+        return "#define MESH_MODE " + std::to_string(mode) + "\n#define MESH_TEXTURED " + (textured ? "1" : "0") +
+               "\n#define MESH_SHADOWS " + (shadows ? "1" : "0") + "\n#define MESH_ENCODE " + (encode ? "1" : "0") + "\n";
+    }
 };
-constexpr size_t kMeshVariants = 12;
-
-// The lines that make a variant of the mesh program's sources (also written into frame captures).
-std::string MeshVariantDefines(int mode, bool shadows, bool encode) {
-    return "#define MESH_MODE " + std::to_string(mode) + "\n#define MESH_SHADOWS " + (shadows ? "1" : "0") +
-           "\n#define MESH_ENCODE " + (encode ? "1" : "0") + "\n";
-}
+constexpr size_t kMeshVariants = 24;
 
 struct MeshProgram {
     GLuint program = 0;
@@ -666,7 +685,7 @@ struct GlRenderer::Impl {
         MeshProgram& p = meshPrograms[key.index()];
         if (p.program || p.failed) return p.program ? &p : nullptr;
         std::string why;
-        p.program = CompileProgram(kMeshVertex, kMeshFragment, "mesh", &why, MeshVariantDefines(key.mode, key.shadows, key.encode));
+        p.program = CompileProgram(kMeshVertex, kMeshFragment, "mesh", &why, key.defines());
         if (!p.program) {
             p.failed = true;
             if (error) *error = why;
@@ -687,9 +706,15 @@ struct GlRenderer::Impl {
         ++pass.id;
     }
 
-    // Binds the variant for a mode in the current pass; false when it cannot be drawn.
-    bool UseMeshVariant(int mode) {
-        MeshProgram* p = MeshVariant({mode, pass.shadows && mode == 0, pass.encode});
+    // The variant a material is drawn with in the current pass.
+    MeshVariantKey VariantFor(const Material& m) const {
+        const int mode = MeshMode(m);
+        return {mode, m.texture != nullptr, pass.shadows && mode == 0, pass.encode};
+    }
+
+    // Binds a variant for the current pass; false when it cannot be drawn.
+    bool UseMeshVariant(MeshVariantKey key) {
+        MeshProgram* p = MeshVariant(key);
         if (!p) return false;
         glUseProgram(p->program);  // every time: other passes bind their own programs in between
         meshProgram = p->program;
@@ -729,8 +754,10 @@ struct GlRenderer::Impl {
 
     // Binds the material's variant and sets its uniforms; false when it cannot be drawn.
     bool SetMaterial(const Material& m) {
-        if (!UseMeshVariant(MeshMode(m))) return false;
+        if (!UseMeshVariant(VariantFor(m))) return false;
         glUniform4f(mu.color, m.color.x, m.color.y, m.color.z, m.color.w);
+        const Vec3 albedo = SrgbToLinear(Vec3(m.color));
+        glUniform3f(mu.albedo, albedo.x, albedo.y, albedo.z);
         glUniform1f(mu.specular, m.specular);
         glUniform1f(mu.shininess, std::max(m.shininess, 1.0f));
         glUniform1f(mu.tint, std::clamp(m.tint, 0.0f, 1.0f));
@@ -1013,7 +1040,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<Window> window, s
     const bool software = rendererName && (std::strstr(rendererName, "llvmpipe") || std::strstr(rendererName, "softpipe"));
     impl->srgb = options.srgb == SrgbFramebuffer::On || (options.srgb == SrgbFramebuffer::Auto && !software);
     // The scene's usual variant is built now: a driver that cannot build it fails here.
-    const bool meshBuilds = impl->MeshVariant({0, true, !impl->srgb}, error) != nullptr;
+    const bool meshBuilds = impl->MeshVariant({0, false, true, !impl->srgb}, error) != nullptr;
     impl->uiProgram = meshBuilds ? CompileProgram(kUiVertex, kUiFragment, "ui", error) : 0;
     impl->shadowProgram = impl->uiProgram ? CompileProgram(kShadowVertex, kShadowFragment, "shadow", error) : 0;
     if (!meshBuilds || !impl->uiProgram || !impl->shadowProgram) {
@@ -1226,7 +1253,7 @@ bool GlRenderer::WriteFrameCapture(const std::string& path, std::string* error) 
     // them): every active one of the lit variant by name (the others have fewer), the material's
     // own ones again per group below.
     r.BeginMeshPass(lighting, glm::normalize(lighting.direction), r.lastView, r.sceneDrawn && r.shadowsThisFrame, !r.frame.srgb);
-    if (!r.UseMeshVariant(0)) {
+    if (!r.UseMeshVariant({0, true, r.pass.shadows, r.pass.encode})) {
         if (error) *error = path + ": the mesh program does not build on this driver";
         return false;
     }
@@ -1292,9 +1319,10 @@ bool GlRenderer::WriteFrameCapture(const std::string& path, std::string* error) 
         body.U32(i < opaque ? 0 : 1);
         body.U32(r.lastView.mirrored != g.mirrored ? 1 : 0);  // front faces wind clockwise
         body.Floats(&m.color.x, 4);
-        const int mode = MeshMode(m);
-        body.I32(mode);
-        body.Str(MeshVariantDefines(mode, shadows && mode == 0, !r.frame.srgb));  // the variant drawn with
+        const Vec3 albedo = SrgbToLinear(Vec3(m.color));
+        body.Floats(&albedo.x, 3);
+        body.I32(MeshMode(m));
+        body.Str(r.VariantFor(m).defines());  // the variant it was drawn with
         body.F32(m.specular);
         body.F32(std::max(m.shininess, 1.0f));
         body.F32(std::clamp(m.tint, 0.0f, 1.0f));
