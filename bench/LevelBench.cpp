@@ -7,7 +7,10 @@
 //   dispatcher, broadphase, solver and convex hull shapes) stepping a copy of the same heap. The
 //   two worlds take turns a step at a time; each round starts from a fresh spawn stepped 0.6 s
 //   (the items landing), then steps 1 s with a tap every 0.2 s, which takes the highest item
-//   out of both worlds.
+//   out of both worlds;
+// - the game's sounds: every one of them synthesised, as the game does once before its first
+//   frame, at the mixer's rate (44.1 kHz) and at 48 kHz.
+#include "Core/Presenter/GameSounds.h"
 #include "Core/Presenter/GameplayController.h"
 #include "Core/Presenter/LevelController.h"
 #include "Game.h"
@@ -241,5 +244,25 @@ void RealHeapStep(benchmark::State& state) {
     state.counters["engine_over_stock"] = stockMs > 0 ? engineMs / stockMs : 0;
 }
 BENCHMARK(RealHeapStep)->Args({16, 1})->Args({34, 4})->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// Argument: the sample rate.
+void BM_GameSoundsRenderAll(benchmark::State& state) {
+    const int rate = int(state.range(0));
+    double musicMs = 0;
+    size_t samples = 0;
+    for (auto _ : state) {
+        samples = 0;
+        for (std::string_view name : trayful::GameSounds::kNames) {
+            auto t0 = Clock::now();
+            auto clip = trayful::GameSounds::Render(name, rate);
+            if (name == trayful::GameSounds::kMusic) musicMs += Ms(t0, Clock::now());
+            samples += clip->samples.size();
+            benchmark::DoNotOptimize(clip->samples.data());
+        }
+    }
+    state.counters["samples"] = double(samples);
+    state.counters["music_ms"] = musicMs / double(state.iterations());
+}
+BENCHMARK(BM_GameSoundsRenderAll)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
