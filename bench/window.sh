@@ -6,8 +6,9 @@
 # instances and pixels. The game and the minimal program take turns, ROUNDS times (default 2);
 # each game window is stopped with SIGINT after SECONDS (default 20) and writes its last frame
 # for the minimal program, which then draws it for SECONDS too. PIN runs all of it (Xvfb
-# included) under a CPU set, e.g. PIN="taskset -c 0,1" for a 2-core machine.
-# Usage: [ROUNDS=N] [PIN=...] bench/window.sh [path/to/trayful] [SECONDS] [LEVEL]   (needs xvfb-run)
+# included) under a CPU set, e.g. PIN="taskset -c 0,1" for a 2-core machine; FPS is the frame rate
+# the frame figures are held to (default 60; 30 is the target on 2 cores).
+# Usage: [ROUNDS=N] [PIN=...] [FPS=N] bench/window.sh [path/to/trayful] [SECONDS] [LEVEL]   (needs xvfb-run)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=${1:-$root/build/release/app/trayful}
@@ -32,9 +33,10 @@ for round in $(seq "$rounds"); do
     "$7" "$6" "$4" >"$8"' _ "$bin" "$work/data" "$work/game$round.json" "$seconds" "$level" "$work/frame.capture" \
     "$minimal" "$work/minimal$round.json"
 done
-python3 - "$work" "$rounds" "$level" "$pin" <<'PY'
+python3 - "$work" "$rounds" "$level" "$pin" "${FPS:-60}" <<'PY'
 import json, statistics, sys
-work, rounds, level, pin = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+work, rounds, level, pin, fps_target = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], float(sys.argv[5])
+frame_target = round(1000 / fps_target, 1)
 games = [json.loads(open(f"{work}/game{r}.json").read().splitlines()[-1]) for r in range(1, rounds + 1)]
 minimals = [json.loads(open(f"{work}/minimal{r}.json").read().splitlines()[-1]) for r in range(1, rounds + 1)]
 for r, (s, m) in enumerate(zip(games, minimals), 1):
@@ -50,8 +52,8 @@ median = lambda key: statistics.median(s["profile"][key] for s in games)
 failed = False
 for name, value, target in [
     ("process start to level spawned and drawn (ms)", statistics.median(s["spawn_ms"] for s in games), 500),
-    ("frame median after the drop (ms): 60 fps", median("frame_ms_median"), 16.7),
-    ("frame p99 after the drop (ms): 60 fps", median("frame_ms_p99"), 16.7),
+    (f"frame median after the drop (ms): {fps_target:g} fps", median("frame_ms_median"), frame_target),
+    (f"frame p99 after the drop (ms): {fps_target:g} fps", median("frame_ms_p99"), frame_target),
     ("frame median vs the minimal GL program (x)", ratio, 1.5),
     ("peak RSS, whole process (MB)", max(s["profile"]["peak_rss_mb"] for s in games), 160),
 ]:
