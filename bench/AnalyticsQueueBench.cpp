@@ -2,8 +2,12 @@
 //   - an event queued and made durable, at 10 and at 1,000 pending events (the cost must not grow
 //     with the queue: 1,000 / 10 <= 1.5, p99 <= 100 us);
 //   - the frame's drain step at 1,000 pending (p99 <= 0.1 ms on one core), with the adapter a
-//     no-op (/0) and with the real product-analytics client writing its outbox (/1), the steps
-//     back to back (/0) or a millisecond apart (/1000), as a frame's would be;
+//     no-op (/0), with the real product-analytics client (/1), and with the real product-analytics
+//     and mobile-analytics clients taking every other event (/2), the steps back to back (/0) or a
+//     millisecond apart (/1000), as a frame's would be. The clients hand each row to their
+//     outboxes' writer threads; the figures are the main thread's;
+//   - an event sent straight out with nothing queued, through the product-analytics client: the
+//     tracker's call returns once the client's writer has committed it;
 //   - the module's start-up with 5,000 pending (<= 20 ms).
 // Per-iteration times are taken by hand so the counters show p50 and p99 beside the mean.
 #include "engine/app/Engine.h"
@@ -14,12 +18,14 @@
 #include "packages/analytics-module/Runtime/Core/Adapters/AmplitudeAdapterEnabled.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/FacebookAdapterDisabled.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterDisabled.h"
+#include "packages/analytics-module/Runtime/Core/Adapters/FirebaseAdapterEnabled.h"
 #include "packages/analytics-module/Runtime/Core/AnalyticsModule.h"
 #include "packages/analytics-module/Runtime/Core/AnalyticsModuleSettings.h"
 #include "packages/analytics-module/Runtime/Core/EventTrackers/NoUserDataScriptableTracker.h"
 #include "packages/analytics-module/Runtime/Core/InstallParameters.h"
 #include "packages/analytics-module/Runtime/Core/TrackEventCacheDataQueue.h"
 #include "sdk/amplitude/AmplitudeClient.h"
+#include "sdk/firebase/Firebase.h"
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -44,7 +50,15 @@ using Clock = std::chrono::steady_clock;
 
 class BenchTracker : public NoUserDataScriptableTracker {
 public:
-    void Raise(const engine::ValueDictionary& data) { TrackEvent("LEVEL_END", &data); }
+    // With `alternate`, every other event goes to the mobile-analytics endpoint.
+    bool alternate = false;
+    void Raise(const engine::ValueDictionary& data) {
+        const bool firebase = alternate && (m_raised++ % 2 == 1);
+        TrackEvent("LEVEL_END", &data, firebase ? ETrackingEndpoint::FIREBASE : ETrackingEndpoint::AMPLITUDE);
+    }
+
+private:
+    uint64_t m_raised = 0;
 };
 
 class NoAmplitude : public IAmplitudeAdapter {
@@ -88,6 +102,7 @@ struct Rig {
     std::unique_ptr<engine::Engine> eng;
     std::unique_ptr<engine::KeyValueStore> store;
     std::unique_ptr<sdk::amplitude::AmplitudeClient> client;
+    std::unique_ptr<sdk::firebase::FirebaseClient> firebaseClient;
     std::unique_ptr<engine::Resources> resources;
     GateAdjust* gate = nullptr;
     BenchTracker tracker;
@@ -113,7 +128,9 @@ struct Rig {
         fs::remove_all(dir, ec);
     }
 
-    void Start(bool open, bool realClient) {
+    // Clients: 0 none (a no-op adapter), 1 product analytics, 2 product and mobile analytics.
+    void Start(bool open, int clients) {
+        const bool realClient = clients > 0;
         store = engine::KeyValueStore::OpenFile(dir / "prefs.sqlite");
         AScriptableTracker<>::SetKeyValueStore(store.get());
         resources = std::make_unique<engine::Resources>(fs::path(TRAYFUL_SOURCE_DIR) / "game" / "Assets");
@@ -129,7 +146,13 @@ struct Rig {
         } else {
             services.amplitude = std::make_unique<NoAmplitude>();
         }
-        services.firebase = std::make_unique<FirebaseAdapterDisabled>();
+        if (clients > 1) {
+            firebaseClient = std::make_unique<sdk::firebase::FirebaseClient>(dir / "firebase.sqlite");
+            services.firebase = std::make_unique<FirebaseAdapterEnabled>(firebaseClient.get());
+            tracker.alternate = true;
+        } else {
+            services.firebase = std::make_unique<FirebaseAdapterDisabled>();
+        }
         services.facebook = std::make_unique<FacebookAdapterDisabled>();
         auto adjust = std::make_unique<GateAdjust>(open);
         gate = adjust.get();
@@ -144,6 +167,7 @@ struct Rig {
         if (AnalyticsModule* m = AnalyticsModule::instance()) eng->DestroyImmediate(m->gameObject());
         start = {};
         client.reset();
+        firebaseClient.reset();
         resources.reset();
         AScriptableTracker<>::SetKeyValueStore(nullptr);
         store.reset();
@@ -200,7 +224,7 @@ void Report(benchmark::State& state, StepTimes& times) {
 void BM_AnalyticsEnqueuePersist(benchmark::State& state) {
     const int pending = static_cast<int>(state.range(0));
     Rig rig("enqueue");
-    rig.Start(/*open=*/false, /*realClient=*/false);
+    rig.Start(/*open=*/false, /*clients=*/0);
     rig.Fill(pending);
     StepTimes times;
     for (auto _ : state) {
@@ -220,9 +244,10 @@ BENCHMARK(BM_AnalyticsEnqueuePersist)->Arg(10)->Arg(1000)->Unit(benchmark::kMicr
 
 void BM_AnalyticsDrainStep(benchmark::State& state) {
     Rig rig("drain");
-    rig.Start(/*open=*/false, /*realClient=*/state.range(1) != 0);
+    rig.Start(/*open=*/false, /*clients=*/static_cast<int>(state.range(1)));
     rig.Fill(static_cast<int>(state.range(0)));
     rig.gate->parameters->Timeout();
+    if (rig.firebaseClient) rig.firebaseClient->WaitForChecks();  // its answer is taken by the next frame
     rig.eng->Step();  // the start-up ends; its frame drained one
     rig.tracker.Raise(rig.data);
     AnalyticsModule& module = *AnalyticsModule::instance();
@@ -242,18 +267,47 @@ void BM_AnalyticsDrainStep(benchmark::State& state) {
     rig.Stop();
     rig.Remove();
 }
-// Arguments: pending events, the real client (1) or a no-op adapter (0), µs between steps.
+// Arguments: pending events, the clients (0 a no-op adapter, 1 product analytics, 2 product and
+// mobile analytics), µs between steps.
 BENCHMARK(BM_AnalyticsDrainStep)
     ->Args({1000, 0, 0})
     ->Args({1000, 1, 0})
     ->Args({1000, 1, 1000})
+    ->Args({1000, 2, 0})
+    ->Args({1000, 2, 1000})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_AnalyticsSendDirect(benchmark::State& state) {
+    Rig rig("direct");
+    rig.Start(/*open=*/true, /*clients=*/1);
+    rig.eng->StepFrames(4);  // the launch events leave; nothing waits
+    if (!AnalyticsModule::instance()->canSendEvents()) {
+        state.SkipWithError("events do not leave at once");
+        return;
+    }
+    StepTimes times;
+    for (auto _ : state) {
+        times.Begin();
+        rig.tracker.Raise(rig.data);
+        times.End();
+        if (state.range(0) > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+            state.ResumeTiming();
+        }
+    }
+    Report(state, times);
+    rig.Stop();
+    rig.Remove();
+}
+// Argument: µs between events.
+BENCHMARK(BM_AnalyticsSendDirect)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_AnalyticsStartUp(benchmark::State& state) {
     const int pending = static_cast<int>(state.range(0));
     {
         Rig fill("startup");
-        fill.Start(/*open=*/false, /*realClient=*/false);
+        fill.Start(/*open=*/false, /*clients=*/0);
         fill.Fill(pending);
         fill.Stop();
     }
@@ -265,7 +319,7 @@ void BM_AnalyticsStartUp(benchmark::State& state) {
         rig.store = nullptr;
         state.ResumeTiming();
         const auto begin = Clock::now();
-        rig.Start(/*open=*/true, /*realClient=*/false);
+        rig.Start(/*open=*/true, /*clients=*/0);
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
         if (!rig.start.IsCompleted() || rig.queue().Count() < pending) {
             state.SkipWithError("the start-up did not end with the queue loaded");

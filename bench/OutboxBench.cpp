@@ -1,7 +1,10 @@
-// What one event costs the main thread when a service client stores it: the product-analytics
-// client's LogEvent (payload built, one row appended and committed to the outbox) with 10 and
-// with 10,000 rows already stored. The two should stay within 1.5x of each other, and the 99th
-// percentile within 100 us on one core (run pinned, as scripts/bench does).
+// What one event costs the main thread when a service client stores it, with 10 and with 10,000
+// rows already stored: the product-analytics client's LogEvent (payload built, the row handed to
+// the outbox's writer thread), the hand-over alone with a payload built beforehand (Raw), and
+// LogEvent followed by Flush, which waits until the writer has committed the row (Stored: what a
+// caller pays that needs the row durable before it goes on). The two sizes should stay within
+// 1.5x of each other, and the 99th percentile within 100 us on one core (run pinned, as
+// scripts/bench does).
 #include "BenchScratchFolder.h"
 #include "sdk/amplitude/AmplitudeClient.h"
 
@@ -39,8 +42,9 @@ const std::string& RawPayload() {
     return payload;
 }
 
-// The client call, or (raw) the outbox append alone with a payload built beforehand.
-template <bool kRaw>
+enum class Call { LogEvent, Raw, Stored };
+
+template <Call kCall>
 void OutboxAppend(benchmark::State& state) {
     const int64_t stored = state.range(0);
     ScratchFolder folder("outbox");
@@ -68,8 +72,13 @@ void OutboxAppend(benchmark::State& state) {
         }
         ++inWindow;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = kRaw ? client->outbox().Append("event", "game_level_won", RawPayload()) == sdk::AppendResult::Stored
-                             : client->LogEvent("game_level_won", &EventData());
+        bool ok;
+        if constexpr (kCall == Call::Raw)
+            ok = client->outbox().Append("event", "game_level_won", RawPayload()) == sdk::AppendResult::Accepted;
+        else if constexpr (kCall == Call::Stored)
+            ok = client->LogEvent("game_level_won", &EventData()) && client->Flush();
+        else
+            ok = client->LogEvent("game_level_won", &EventData());
         const auto end = std::chrono::steady_clock::now();
         if (!ok) {
             state.SkipWithError("LogEvent failed");
@@ -90,9 +99,11 @@ void OutboxAppend(benchmark::State& state) {
     state.counters["max_us"] = micros.back();
     state.counters["rows_at_window_start"] = static_cast<double>(rowsSeen);
 }
-void BM_OutboxLogEvent(benchmark::State& state) { OutboxAppend<false>(state); }
-void BM_OutboxAppendRaw(benchmark::State& state) { OutboxAppend<true>(state); }
+void BM_OutboxLogEvent(benchmark::State& state) { OutboxAppend<Call::LogEvent>(state); }
+void BM_OutboxAppendRaw(benchmark::State& state) { OutboxAppend<Call::Raw>(state); }
+void BM_OutboxLogEventStored(benchmark::State& state) { OutboxAppend<Call::Stored>(state); }
 BENCHMARK(BM_OutboxLogEvent)->Arg(10)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutboxAppendRaw)->Arg(10)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutboxLogEventStored)->Arg(10)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

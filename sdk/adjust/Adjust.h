@@ -106,9 +106,12 @@ public:
     virtual ~IAdjustClient() = default;
     /// Starts the client once (a second start is ignored with a warning).
     virtual void Start(const AdjustConfig& config) = 0;
-    /// Stores the event. False when it was not (not started, outbox unavailable); a repeated
-    /// transaction id counts as stored.
+    /// Hands the event to the outbox (durable after Flush). False when it was not (not started,
+    /// outbox unavailable); a repeated transaction id counts as stored.
     virtual bool TrackEvent(const AdjustEvent& event) = 0;
+    /// Blocks until every row handed to the outbox so far is in its file. False when a write
+    /// failed (logged).
+    virtual bool Flush() { return true; }
 };
 
 /// The component the client's callbacks are addressed to. While none exists, attributions meant
@@ -153,6 +156,7 @@ public:
 
     void Start(const AdjustConfig& config) override;
     bool TrackEvent(const AdjustEvent& event) override;
+    bool Flush() override { return m_outbox->WaitStored(); }
 
     /// Replaces the behaviour for later reports. Thread-safe.
     void Configure(Behaviour behaviour);

@@ -111,10 +111,12 @@ bool AmplitudeClient::Store(std::string_view kind, std::string_view name, nlohma
     const std::string text = PayloadText(row);
     TraceServiceCall("amplitude", kind, name);
     const AppendResult result = m_outbox->Append(kind, name, text, id);
-    if (m_logging && result == AppendResult::Stored)
+    if (m_logging && result == AppendResult::Accepted)
         engine::Log::Info(std::string(kTag) + "stored " + std::string(kind) + " " + std::string(name));
     return result != AppendResult::Failed;
 }
+
+bool AmplitudeClient::Flush() { return m_outbox->WaitStored(); }
 
 bool AmplitudeClient::Identify(const engine::ValueDictionary& set, const std::vector<std::string>& unset) {
     nlohmann::ordered_json properties = nlohmann::ordered_json::object();

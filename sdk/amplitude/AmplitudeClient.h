@@ -57,14 +57,17 @@ public:
     /// The user id every later row carries.
     virtual void SetUserId(std::string_view userId) = 0;
     /// One identify: sets `set` and removes `unset` among the user's properties, keeping all
-    /// others. True when stored.
+    /// others. True when handed to the outbox (durable after Flush).
     virtual bool Identify(const engine::ValueDictionary& set, const std::vector<std::string>& unset) = 0;
-    /// One event with its properties (nullptr: none). True when stored.
+    /// One event with its properties (nullptr: none). True when handed to the outbox.
     virtual bool LogEvent(std::string_view eventType, const engine::ValueDictionary* eventProperties) = 0;
-    /// One revenue row. True when stored.
+    /// One revenue row. True when handed to the outbox.
     virtual bool LogRevenue(std::string_view productId, int quantity, double price) = 0;
     /// Starts an upload of everything stored; returns at once.
     virtual void UploadEvents() = 0;
+    /// Blocks until every row the calls above handed over is in the outbox's file (they return
+    /// once the row is handed to the outbox's writer). False when a write failed (logged).
+    virtual bool Flush() { return true; }
 };
 
 class AmplitudeClient : public IAmplitudeClient {
@@ -89,6 +92,7 @@ public:
     bool LogEvent(std::string_view eventType, const engine::ValueDictionary* eventProperties) override;
     bool LogRevenue(std::string_view productId, int quantity, double price) override;
     void UploadEvents() override;
+    bool Flush() override;
 
     /// Replaces the upload settings from the next batch on. An address that is not http:// or
     /// https:// is refused with one error line; uploads then keep every row stored.

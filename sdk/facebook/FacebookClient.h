@@ -37,6 +37,9 @@ public:
     virtual void SetAdvertiserIDCollectionEnabled(bool enabled) = 0;
     /// Initialises once (a second Init is ignored with a warning).
     virtual void Init(const InitOptions& options) = 0;
+    /// Blocks until every row handed to the outbox so far is in its file. False when a write
+    /// failed (logged).
+    virtual bool Flush() { return true; }
 };
 
 class FacebookClient : public IFacebookClient {
@@ -48,7 +51,8 @@ public:
     void SetAutoLogAppEventsEnabled(bool enabled) override { m_autoLogAppEvents = enabled; }
     void SetAdvertiserIDCollectionEnabled(bool enabled) override { m_collectAdvertiserId = enabled; }
     void Init(const InitOptions& options) override;
-    /// One app event; refused (false, one warning) before Init.
+    bool Flush() override { return m_outbox->WaitStored(); }
+    /// One app event, handed to the outbox; refused (false, one warning) before Init.
     bool LogAppEvent(std::string_view name, const engine::ValueDictionary* parameters);
 
     bool IsInitialized() const { return m_initialized; }

@@ -55,8 +55,11 @@ public:
     /// Checks (and would fix) what the service needs on the device; `done` is called once, from
     /// a thread of the client's own.
     virtual void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) = 0;
-    /// Stores one event. True when stored.
+    /// Hands one event to the outbox (durable after Flush). True when handed over.
     virtual bool LogEvent(std::string_view name, std::span<const Parameter> parameters) = 0;
+    /// Blocks until every row handed to the outbox so far is in its file. False when a write
+    /// failed (logged).
+    virtual bool Flush() { return true; }
 };
 
 /// How the stand-in's dependency check answers.
@@ -82,6 +85,7 @@ public:
 
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override;
     bool LogEvent(std::string_view name, std::span<const Parameter> parameters) override;
+    bool Flush() override { return m_outbox->WaitStored(); }
 
     /// Replaces the answer of later checks. Thread-safe.
     void Configure(Behaviour behaviour);

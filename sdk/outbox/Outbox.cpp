@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <random>
 #include <system_error>
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace sdk {
@@ -24,6 +27,9 @@ namespace {
 constexpr int kSchemaVersion = 1;
 // Log pages after which the checkpoint thread copies the log into the file (SQLite's own default).
 constexpr int kCheckpointPages = 1000;
+// Waits of the writer between tries of a write that keeps failing, unless asked sooner.
+constexpr double kFirstRetrySeconds = 1.0;
+constexpr double kLastRetrySeconds = 30.0;
 constexpr const char* kCreate =
     "CREATE TABLE IF NOT EXISTS outbox ("
     "seq INTEGER PRIMARY KEY, event_id TEXT NOT NULL UNIQUE, kind TEXT NOT NULL, name TEXT NOT NULL, "
@@ -189,6 +195,7 @@ std::string Outbox::OpenDatabase(bool& damaged) {
         if (int prc = sqlite3_prepare_v3(m_db, p.sql, -1, SQLITE_PREPARE_PERSISTENT, p.stmt, nullptr); prc != SQLITE_OK)
             return fail(prc);
     if (mode == "wal") StartCheckpoints();
+    StartWriter();
     return {};
 }
 
@@ -242,7 +249,127 @@ void Outbox::CheckpointLoop() {
     if (db) sqlite3_close_v2(db);
 }
 
+void Outbox::StartWriter() {
+    std::lock_guard lock(m_handMutex);
+    if (m_writerRunning) return;
+    m_writerStop = false;
+    m_writerRunning = true;
+    m_writer = std::thread([this] { WriterLoop(); });
+}
+
+void Outbox::StopWriter() {
+    {
+        std::lock_guard lock(m_handMutex);
+        m_writerStop = true;
+    }
+    m_handWake.notify_one();
+    if (m_writer.joinable()) m_writer.join();
+}
+
+void Outbox::WriterLoop() {
+#ifdef __linux__
+    // A background thread, as the services' own SDKs keep theirs: woken by a hand-over it does
+    // not take the core from the thread that handed over (a frame on a one-core device finishes
+    // first), yet gets its share of the processor as any other thread.
+    const sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
+    std::unique_lock lock(m_handMutex);
+    double retrySeconds = kFirstRetrySeconds;
+    while (true) {
+        // After a failed write the rows wait for a reason to try again: another row, a waiter, or
+        // a while (doubling while the writes keep failing).
+        // A waiter committing rows itself comes first.
+        const auto due = [&] {
+            return !m_committing && (m_writerStop || m_retryWanted || (!m_failing && !m_waiting.empty()));
+        };
+        if (m_failing) {
+            if (!m_handWake.wait_for(lock, std::chrono::duration<double>(retrySeconds), due)) m_retryWanted = true;
+            retrySeconds = std::min(retrySeconds * 2, kLastRetrySeconds);
+        } else {
+            m_handWake.wait(lock, due);
+            retrySeconds = kFirstRetrySeconds;
+        }
+        if (m_committing) continue;
+        const bool stopping = m_writerStop;
+        m_retryWanted = false;
+        if (m_batch.empty()) {
+            m_batch.swap(m_waiting);
+        } else {
+            for (WaitingRow& row : m_waiting) m_batch.push_back(std::move(row));
+            m_waiting.clear();
+        }
+        if (m_batch.empty()) {
+            if (stopping) break;
+            continue;
+        }
+        m_committing = true;
+        lock.unlock();
+        int64_t duplicates = 0;
+        const bool ok = CommitBatch(m_batch, &duplicates);
+        lock.lock();
+        m_committing = false;
+        if (ok) {
+            m_committed += m_batch.size();
+            m_batch.clear();
+            m_failing = false;
+            s_duplicateAppends.fetch_add(duplicates, std::memory_order_relaxed);
+        } else {
+            ++m_failedRounds;
+            m_failing = true;
+        }
+        m_storedWake.notify_all();
+        if (stopping && (!ok || m_waiting.empty())) break;
+    }
+    const size_t lost = m_batch.size() + m_waiting.size();
+    m_writerRunning = false;
+    m_storedWake.notify_all();
+    lock.unlock();
+    if (lost > 0)
+        engine::Log::Error("outbox " + engine::QuotedPath(m_file) + ": " + std::to_string(lost) +
+                           " rows could not be stored before it closed");
+}
+
+bool Outbox::CommitBatch(const std::vector<WaitingRow>& batch, int64_t* duplicates) {
+    std::lock_guard lock(m_mutex);
+    const bool transaction = batch.size() > 1;
+    const std::string what = "storing " + std::to_string(batch.size()) + (batch.size() == 1 ? " row" : " rows");
+    if (transaction) {
+        if (int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+            LogWriteFailure(rc, what);
+            return false;
+        }
+    }
+    for (const WaitingRow& row : batch) {
+        sqlite3_bind_text(m_insert, 1, row.id.data(), static_cast<int>(row.id.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 2, row.kind.data(), static_cast<int>(row.kind.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 3, row.name.data(), static_cast<int>(row.name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 4, row.time.data(), static_cast<int>(row.time.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 5, row.payload.data(), static_cast<int>(row.payload.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        sqlite3_clear_bindings(m_insert);
+        if (rc != SQLITE_DONE) {
+            LogWriteFailure(rc, what);
+            if (transaction) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (sqlite3_changes(m_db) == 0) ++*duplicates;
+    }
+    if (transaction) {
+        if (int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+            LogWriteFailure(rc, what);
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    m_writeFailureLogged = false;
+    return true;
+}
+
 void Outbox::Close() {
+    // What was handed over goes in first, while the connection is still open.
+    StopWriter();
     StopCheckpoints();
     for (sqlite3_stmt** stmt : {&m_insert, &m_selectStored, &m_markUploaded}) {
         sqlite3_finalize(*stmt);
@@ -263,32 +390,75 @@ void Outbox::LogWriteFailure(int rc, std::string_view what) {
 
 AppendResult Outbox::Append(std::string_view kind, std::string_view name, std::string_view payload,
                             std::string_view eventId) {
-    std::string id = eventId.empty() ? NewEventId() : std::string(eventId);
-    std::string time = UtcNowText();
-    std::lock_guard lock(m_mutex);
     if (!m_db) return AppendResult::Failed;
-    sqlite3_bind_text(m_insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_insert, 2, kind.data(), static_cast<int>(kind.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_insert, 3, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_insert, 4, time.data(), static_cast<int>(time.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_insert, 5, payload.data(), static_cast<int>(payload.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(m_insert);
-    sqlite3_reset(m_insert);
-    sqlite3_clear_bindings(m_insert);
-    if (rc != SQLITE_DONE) {
-        LogWriteFailure(rc, "storing a " + std::string(kind) + " row");
-        return AppendResult::Failed;
+    WaitingRow row{eventId.empty() ? NewEventId() : std::string(eventId), std::string(kind), std::string(name),
+                   UtcNowText(), std::string(payload)};
+    {
+        std::lock_guard lock(m_handMutex);
+        if (!m_writerRunning) return AppendResult::Failed;
+        if (m_handedOver - m_committed >= MAX_WAITING_ROWS) {
+            if (!m_refusedLogged)
+                engine::Log::Error("outbox " + engine::QuotedPath(m_file) + ": " + std::to_string(MAX_WAITING_ROWS) +
+                                   " rows wait to be stored; later ones are refused until they are in");
+            m_refusedLogged = true;
+            return AppendResult::Failed;
+        }
+        m_refusedLogged = false;
+        m_waiting.push_back(std::move(row));
+        ++m_handedOver;
+        if (m_failing) m_retryWanted = true;
     }
-    m_writeFailureLogged = false;
-    if (sqlite3_changes(m_db) != 0) return AppendResult::Stored;
-    s_duplicateAppends.fetch_add(1, std::memory_order_relaxed);
-    return AppendResult::Duplicate;
+    m_handWake.notify_one();
+    return AppendResult::Accepted;
+}
+
+bool Outbox::WaitStored() {
+    std::unique_lock lock(m_handMutex);
+    const uint64_t target = m_handedOver;
+    if (m_committed >= target) return true;
+    const uint64_t failuresBefore = m_failedRounds;
+    if (m_failing) {
+        m_retryWanted = true;
+        m_handWake.notify_one();
+    }
+    while (m_committed < target) {
+        if (m_failedRounds > failuresBefore || !m_writerRunning) return false;
+        // Rows the writer has not taken yet are committed here rather than after the writer woke:
+        // a caller that waits anyway pays no more than a commit of its own. One batch at a time,
+        // taken in hand-over order, so the order stays.
+        if (!m_committing && !m_failing && m_batch.empty() && !m_waiting.empty()) {
+            m_callerBatch.swap(m_waiting);
+            m_committing = true;
+            lock.unlock();
+            int64_t duplicates = 0;
+            const bool ok = CommitBatch(m_callerBatch, &duplicates);
+            lock.lock();
+            m_committing = false;
+            if (ok) {
+                m_committed += m_callerBatch.size();
+                m_callerBatch.clear();
+                m_failing = false;
+                s_duplicateAppends.fetch_add(duplicates, std::memory_order_relaxed);
+            } else {
+                // The writer tries them again, ahead of what came meanwhile.
+                m_batch.swap(m_callerBatch);
+                ++m_failedRounds;
+                m_failing = true;
+            }
+            m_storedWake.notify_all();
+            m_handWake.notify_one();
+            continue;
+        }
+        m_storedWake.wait(lock);
+    }
+    return true;
 }
 
 int64_t Outbox::DuplicateAppends() { return s_duplicateAppends.load(std::memory_order_relaxed); }
 
 std::vector<OutboxRow> Outbox::Stored(size_t limit) {
     std::vector<OutboxRow> rows;
+    WaitStored();
     std::lock_guard lock(m_mutex);
     if (!m_db) return rows;
     sqlite3_bind_int64(m_selectStored, 1, static_cast<sqlite3_int64>(limit));
@@ -330,6 +500,7 @@ bool Outbox::MarkUploaded(const std::vector<int64_t>& seqs) {
 }
 
 int64_t Outbox::Count(std::string_view state) {
+    WaitStored();
     std::lock_guard lock(m_mutex);
     if (!m_db) return -1;
     sqlite3_stmt* stmt = nullptr;
@@ -343,6 +514,7 @@ int64_t Outbox::Count(std::string_view state) {
 
 std::vector<OutboxRow> Outbox::All() {
     std::vector<OutboxRow> rows;
+    WaitStored();
     std::lock_guard lock(m_mutex);
     if (!m_db) return rows;
     sqlite3_stmt* stmt = nullptr;
@@ -354,6 +526,7 @@ std::vector<OutboxRow> Outbox::All() {
 }
 
 std::optional<OutboxRow> Outbox::Last(std::string_view kind) {
+    WaitStored();
     std::lock_guard lock(m_mutex);
     if (!m_db) return std::nullopt;
     sqlite3_stmt* stmt = nullptr;

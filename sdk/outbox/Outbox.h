@@ -13,11 +13,17 @@
 //     state       TEXT NOT NULL,         -- 'stored', then 'uploaded'
 //     uploaded_at TEXT);                 -- UTC time of the upload, NULL while stored
 //
-// Journal: WAL with synchronous=NORMAL, each Append its own commit. A row whose Append returned
-// is in the write-ahead log and survives the process being killed; a power cut may lose the last
-// moments but never corrupts the file. Commits never wait for the disk: the checkpoints that copy
-// the log into the file (and fsync it) run on a thread of the outbox's own once the log holds
-// about a thousand pages, so the caller's thread pays only for writing the log.
+// Writes: Append only hands the row to the outbox's writer thread (a copy under a lock, no SQLite
+// call), which commits whatever has gathered in one transaction, in hand-over order. A row is in
+// the file, and survives the process being killed, once a WaitStored() called after its Append
+// has returned true; the readers below wait for that themselves, so they see every row handed
+// over before them. Closing the outbox commits what is still waiting. The writer runs as a
+// background thread (SCHED_BATCH): woken by a hand-over, it does not take the core from the
+// thread that handed over.
+//
+// Journal: WAL with synchronous=NORMAL: a power cut may lose the last moments but never corrupts
+// the file. Commits never wait for the disk: the checkpoints that copy the log into the file (and
+// fsync it) run on another thread of the outbox's own once the log holds about a thousand pages.
 //
 // Thread-safe: a client's own threads (upload, attribution) share the outbox with the main thread.
 #include <atomic>
@@ -49,9 +55,11 @@ struct OutboxRow {
 };
 
 enum class AppendResult {
-    Stored,     ///< a new row, durable once this returns
-    Duplicate,  ///< a row with this event id was stored earlier; nothing changed
-    Failed,     ///< the outbox is unavailable or the write failed (logged)
+    Accepted,  ///< handed to the writer: in the file once WaitStored() returns true. A row whose
+               ///< event id is stored already (or waits already) is dropped by the writer and
+               ///< counted in DuplicateAppends().
+    Failed,    ///< the outbox is unavailable, or its writer holds MAX_WAITING_ROWS it cannot store
+               ///< (logged once); the row is not kept
 };
 
 class Outbox {
@@ -69,11 +77,22 @@ public:
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;
 
-    /// Stores one row stamped with the current UTC time. `payload` is JSON text. An empty
-    /// `eventId` gets a fresh random one. A failed write logs one error naming the file, the
-    /// first time and after each recovery.
+    /// Rows handed over and not yet stored that the writer keeps while its writes fail; beyond
+    /// them Append answers Failed.
+    static constexpr size_t MAX_WAITING_ROWS = 100000;
+
+    /// Hands one row, stamped with the current UTC time, to the writer and returns at once.
+    /// `payload` is JSON text. An empty `eventId` gets a fresh random one. A failed write logs one
+    /// error naming the file, the first time and after each recovery; its rows wait and go with
+    /// the writer's next try (at the next Append or WaitStored, else after a second, then after
+    /// waits doubling up to 30 s).
     AppendResult Append(std::string_view kind, std::string_view name, std::string_view payload,
                         std::string_view eventId = {});
+    /// Blocks until every row handed over before the call is committed (a duplicate counts as
+    /// committed); rows the writer has not taken yet are committed on the calling thread. False when a write failed meanwhile and some of them are not in the file yet
+    /// (they stay waiting for the next try); true at once when nothing waits, as in an unavailable
+    /// outbox, whose Appends all answered Failed.
+    bool WaitStored();
     /// Up to `limit` rows still in state "stored", oldest first.
     std::vector<OutboxRow> Stored(size_t limit);
     /// Marks the rows uploaded in one transaction; false (logged) when that failed, and then no
@@ -87,8 +106,9 @@ public:
     std::optional<OutboxRow> Last(std::string_view kind);
 
     bool IsAvailable() const { return m_db != nullptr; }
-    /// Appends that every outbox of this process answered Duplicate so far (the inspector's count
-    /// of calls repeated with an id already stored). Thread-safe.
+    /// Rows that every outbox of this process dropped so far because their event id was stored
+    /// already (the inspector's count of calls repeated with an id already stored), counted when
+    /// the writer commits. Thread-safe.
     static int64_t DuplicateAppends();
     const std::filesystem::path& File() const { return m_file; }
 
@@ -107,6 +127,14 @@ private:
     std::string OpenDatabase(bool& damaged);
     void Close();
     void LogWriteFailure(int rc, std::string_view what);
+    struct WaitingRow {
+        std::string id, kind, name, time, payload;
+    };
+    void StartWriter();
+    void StopWriter();
+    void WriterLoop();
+    // Commits `batch` in one transaction; the rows that were duplicates go to *duplicates.
+    bool CommitBatch(const std::vector<WaitingRow>& batch, int64_t* duplicates);
     void StartCheckpoints();
     void StopCheckpoints();
     void CheckpointLoop();
@@ -124,6 +152,25 @@ private:
     // Every row below this seq is uploaded: the scan for stored rows starts here, which spares
     // each append the upkeep of an index on the state.
     int64_t m_firstStoredAtLeast = 0;
+
+    // The hand-over between the callers and the writer thread. Counts are of rows handed over and
+    // of rows committed (in the same order), so a waiter knows when its rows are in.
+    std::mutex m_handMutex;
+    std::condition_variable m_handWake;    // the writer waits here
+    std::condition_variable m_storedWake;  // WaitStored waits here
+    std::vector<WaitingRow> m_waiting;     // handed over, not taken by the writer yet
+    std::vector<WaitingRow> m_batch;       // the writer's current (or failed, to retry) batch
+    std::vector<WaitingRow> m_callerBatch; // a waiter's batch, committed on its own thread
+    bool m_committing = false;             // a batch is being committed (by the writer or a waiter)
+    uint64_t m_handedOver = 0;
+    uint64_t m_committed = 0;
+    uint64_t m_failedRounds = 0;
+    bool m_failing = false;       // the last commit failed: the writer tries again when asked
+    bool m_retryWanted = false;
+    bool m_writerStop = false;
+    bool m_writerRunning = false;
+    bool m_refusedLogged = false;
+    std::thread m_writer;
 
     std::mutex m_checkpointMutex;
     std::condition_variable m_checkpointWake;

@@ -69,10 +69,10 @@ TEST(Inspector, CountsCallsAClientHadStoredAlready) {
     AnalyticsInspector::Clear();
     {
         auto outbox = sdk::Outbox::Open(file);
-        EXPECT_EQ(outbox->Append("event", "a", "{}", "same-id"), sdk::AppendResult::Stored);
-        EXPECT_EQ(outbox->Append("event", "a", "{}", "same-id"), sdk::AppendResult::Duplicate);
-        EXPECT_EQ(outbox->Append("event", "b", "{}", "other-id"), sdk::AppendResult::Stored);
-    }
+        EXPECT_EQ(outbox->Append("event", "a", "{}", "same-id"), sdk::AppendResult::Accepted);
+        EXPECT_EQ(outbox->Append("event", "a", "{}", "same-id"), sdk::AppendResult::Accepted);
+        EXPECT_EQ(outbox->Append("event", "b", "{}", "other-id"), sdk::AppendResult::Accepted);
+    }  // closing commits what waits, the repeated id dropped
     EXPECT_EQ(AnalyticsInspector::deduplicated(), 1);
     AnalyticsInspector::Clear();
     EXPECT_EQ(AnalyticsInspector::deduplicated(), 0);

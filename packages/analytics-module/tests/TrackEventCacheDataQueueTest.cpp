@@ -231,6 +231,39 @@ TEST_F(QueueTest, RemovalsAloneAreWrittenTogetherOnceEnoughHaveGathered) {
     EXPECT_EQ(RowCount(), 0);
 }
 
+TEST_F(QueueTest, RemovalsWaitUntilTheEventsAreStoredWhereTheyWentAndAppendsNeverWait) {
+    auto store = OpenStore();
+    auto queue = TrackEventCacheDataQueue::Load(store.get());
+    bool stored = false;
+    std::vector<int64_t> rowsWhenAsked;
+    queue->SetBeforeRemovals([&] {
+        rowsWhenAsked.push_back(RowCount());
+        return stored;
+    });
+    for (const char* name : {"A", "B", "C"}) {
+        queue->Enqueue(name, nullptr, nullptr, ETrackingEndpoint::AMPLITUDE, std::string("id-") + name);
+        ASSERT_TRUE(queue->Save());
+    }
+    EXPECT_THAT(rowsWhenAsked, IsEmpty()) << "an append does not wait for anyone";
+    queue->Dequeue();
+    queue->Dequeue();
+    ASSERT_TRUE(queue->Save());
+    EXPECT_THAT(rowsWhenAsked, IsEmpty()) << "removals that wait anyway ask nobody";
+
+    // The clients have not stored A and B yet: their rows stay, and the write goes on without them.
+    queue->Enqueue("D", nullptr, nullptr, ETrackingEndpoint::AMPLITUDE, "id-D");
+    EXPECT_TRUE(queue->Flush());
+    EXPECT_THAT(rowsWhenAsked, ElementsAre(3));
+    EXPECT_EQ(RowCount(), 4) << "D saved, A and B kept";
+    EXPECT_EQ(queue->WaitingRemovals(), 2u);
+
+    stored = true;
+    EXPECT_TRUE(queue->Flush());
+    EXPECT_THAT(rowsWhenAsked, ElementsAre(3, 4)) << "asked before the rows went";
+    EXPECT_EQ(RowCount(), 2);
+    EXPECT_EQ(queue->WaitingRemovals(), 0u);
+}
+
 TEST_F(QueueTest, ALongQueueIsReadAPageAtATimeAndKeepsItsOrderWithNewEventsBehind) {
     const int total = static_cast<int>(TrackEventCacheDataQueue::PAGE_SIZE) * 3 + 5;
     {

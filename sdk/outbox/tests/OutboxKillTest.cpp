@@ -1,6 +1,6 @@
-// A child process appends rows and acknowledges each one after Append returned; the test kills it
-// with SIGKILL at random moments. Every acknowledged row must be in the file afterwards, and the
-// file must open cleanly.
+// A child process appends rows, a few at a time, and acknowledges them once WaitStored returned;
+// the test kills it with SIGKILL at random moments. Every acknowledged row must be in the file
+// afterwards, and the file must open cleanly.
 #include "sdk/outbox/Outbox.h"
 
 #include "engine/log/Log.h"
@@ -22,15 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Child: appends "round-R-row-N" for N = 0, 1, ... and writes N to the pipe after each.
+// Child: appends "round-R-row-N" for N = 0, 1, ..., one to four at a time, and writes the last N
+// to the pipe once they are stored.
 [[noreturn]] void AppendUntilKilled(const fs::path& file, int round, int ackFd) {
     engine::Log::SetConsoleEnabled(false);
     auto outbox = sdk::Outbox::Open(file);
-    for (int n = 0;; ++n) {
-        const std::string id = "round-" + std::to_string(round) + "-row-" + std::to_string(n);
-        if (outbox->Append("event", "kill_test", R"({"n":)" + std::to_string(n) + "}", id) != sdk::AppendResult::Stored)
-            _exit(3);
-        if (write(ackFd, &n, sizeof n) != sizeof n) _exit(4);
+    std::mt19937 random(static_cast<unsigned>(round));
+    for (int n = 0;;) {
+        for (int k = static_cast<int>(random() % 4); k >= 0; --k, ++n) {
+            const std::string id = "round-" + std::to_string(round) + "-row-" + std::to_string(n);
+            if (outbox->Append("event", "kill_test", R"({"n":)" + std::to_string(n) + "}", id) != sdk::AppendResult::Accepted)
+                _exit(3);
+        }
+        if (!outbox->WaitStored()) _exit(5);
+        const int last = n - 1;
+        if (write(ackFd, &last, sizeof last) != sizeof last) _exit(4);
     }
 }
 
@@ -75,8 +81,8 @@ TEST(OutboxKillTest, EveryAcknowledgedRowSurvivesSigkill) {
         for (const std::string& id : ids)
             if (id.rfind(prefix, 0) == 0) ++stored;
         for (int i = 0; i <= last; ++i) ASSERT_TRUE(ids.count(prefix + std::to_string(i))) << "acknowledged row " << i << " lost";
-        // At most the one row whose acknowledgement the kill cut off is there unacknowledged.
-        EXPECT_LE(stored, last + 2);
+        // At most the rows whose acknowledgement the kill cut off are there unacknowledged.
+        EXPECT_LE(stored, last + 1 + 4);
         acknowledgedTotal += last + 1;
     }
     EXPECT_GT(acknowledgedTotal, 8);

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -19,6 +20,7 @@ using engine::LogLevel;
 using outboxtest::ReadBytes;
 using outboxtest::ScratchFolder;
 using outboxtest::WriteBytes;
+using outboxtest::WriteLockHolder;
 using sdk::AppendResult;
 using sdk::Outbox;
 namespace fs = std::filesystem;
@@ -51,13 +53,15 @@ struct OutboxTest : ::testing::Test {
 };
 
 TEST_F(OutboxTest, RowsArePlainSqlARepeatedIdIsIgnoredAndTheyOutliveTheProcessObject) {
+    const int64_t duplicatesBefore = Outbox::DuplicateAppends();
     {
         auto outbox = Outbox::Open(File());
         ASSERT_TRUE(outbox->IsAvailable());
-        EXPECT_EQ(outbox->Append("event", "game_level_started", R"({"level":3})", "id-1"), AppendResult::Stored);
-        EXPECT_EQ(outbox->Append("identify", "$identify", R"({"$set":{"a":1}})"), AppendResult::Stored);
-        EXPECT_EQ(outbox->Append("event", "game_level_started", R"({"level":99})", "id-1"), AppendResult::Duplicate);
+        EXPECT_EQ(outbox->Append("event", "game_level_started", R"({"level":3})", "id-1"), AppendResult::Accepted);
+        EXPECT_EQ(outbox->Append("identify", "$identify", R"({"$set":{"a":1}})"), AppendResult::Accepted);
+        EXPECT_EQ(outbox->Append("event", "game_level_started", R"({"level":99})", "id-1"), AppendResult::Accepted);
         EXPECT_EQ(outbox->Count(), 2);
+        EXPECT_EQ(Outbox::DuplicateAppends() - duplicatesBefore, 1);
     }
     EXPECT_EQ(Query(File(), "SELECT seq, event_id, kind, name, payload, state, uploaded_at FROM outbox WHERE event_id = 'id-1'"),
               std::vector<std::string>{"1|id-1|event|game_level_started|{\"level\":3}|stored|NULL"});
@@ -71,13 +75,16 @@ TEST_F(OutboxTest, RowsArePlainSqlARepeatedIdIsIgnoredAndTheyOutliveTheProcessOb
 
     auto reopened = Outbox::Open(File());
     EXPECT_EQ(reopened->Count(), 2);
-    EXPECT_EQ(reopened->Append("event", "x", "{}", "id-1"), AppendResult::Duplicate) << "ids are remembered across runs";
+    EXPECT_EQ(reopened->Append("event", "x", "{}", "id-1"), AppendResult::Accepted);
+    EXPECT_TRUE(reopened->WaitStored());
+    EXPECT_EQ(Outbox::DuplicateAppends() - duplicatesBefore, 2) << "ids are remembered across runs";
+    EXPECT_EQ(reopened->Count(), 2);
 }
 
 TEST_F(OutboxTest, TheLogIsCopiedIntoTheFileAsItGrows) {
     auto outbox = Outbox::Open(File());
     const std::string payload = "{\"v\":\"" + std::string(2000, 'x') + "\"}";
-    for (int i = 0; i < 1500; ++i) ASSERT_EQ(outbox->Append("event", "e", payload), AppendResult::Stored);
+    for (int i = 0; i < 1500; ++i) ASSERT_EQ(outbox->Append("event", "e", payload), AppendResult::Accepted);
     // The checkpoint runs on the outbox's own thread: give a slow machine time.
     for (int wait = 0; wait < 200 && fs::file_size(File()) < 1024 * 1024; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -129,6 +136,125 @@ TEST_F(OutboxTest, ThreadsAppendingTogetherLoseNothing) {
     EXPECT_EQ(outbox->Count(), 200);
 }
 
+TEST_F(OutboxTest, TheWriterStoresRowsInHandOverOrderAndWaitStoredMeansInTheFile) {
+    auto outbox = Outbox::Open(File());
+    // One thread's rows in its order, however the writer batches them; four threads together
+    // interleave but each keeps its own order, also while some of them wait for their rows (and
+    // commit what waits themselves) as the writer commits others.
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(outbox->Append("event", "main", std::to_string(i)), AppendResult::Accepted);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                outbox->Append("event", "t" + std::to_string(t), std::to_string(i));
+                if (t % 2 == 1 && i % 7 == 0) {
+                    EXPECT_TRUE(outbox->WaitStored());
+                }
+            }
+        });
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(outbox->WaitStored());
+    // Read through a connection of its own: the rows are in the file, not only in the outbox's memory.
+    const auto rows = Query(File(), "SELECT name, payload FROM outbox ORDER BY seq");
+    ASSERT_EQ(rows.size(), 700u);
+    std::map<std::string, int> next;
+    for (const std::string& row : rows) {
+        const std::string name = row.substr(0, row.find('|'));
+        EXPECT_EQ(row.substr(row.find('|') + 1), std::to_string(next[name]++)) << name;
+    }
+    EXPECT_EQ(next["main"], 300);
+    EXPECT_TRUE(outbox->WaitStored()) << "nothing waits";
+}
+
+TEST_F(OutboxTest, ReadersSeeEveryRowHandedOverBeforeThem) {
+    auto outbox = Outbox::Open(File());
+    WriteLockHolder lock(File());
+    ASSERT_TRUE(lock.Locked());
+    outbox->Append("event", "first", "{}", "id-first");
+    outbox->Append("revenue", "revenue_amount", "{}");
+    // The writer cannot commit while the lock is held: the readers wait for it.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.Release();
+    });
+    EXPECT_EQ(outbox->Count(), 2);
+    release.join();
+    EXPECT_EQ(outbox->Last("revenue").value_or(sdk::OutboxRow{}).kind, "revenue");
+    outbox->Append("event", "third", "{}");
+    ASSERT_EQ(outbox->Stored(10).size(), 3u);
+    outbox->Append("event", "fourth", "{}");
+    const auto all = outbox->All();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].eventId, "id-first");
+    EXPECT_EQ(all[3].name, "fourth");
+}
+
+TEST_F(OutboxTest, ARepeatedIdIsStoredOnceInOneBatchAcrossBatchesAndAcrossRuns) {
+    const int64_t before = Outbox::DuplicateAppends();
+    {
+        auto outbox = Outbox::Open(File());
+        WriteLockHolder lock(File());
+        // The writer waits for the lock with the first row; both copies gather behind it and go in
+        // one batch.
+        outbox->Append("event", "first", "{}", "id-first");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer takes it and waits
+        outbox->Append("event", "a", R"({"copy":1})", "id-a");
+        outbox->Append("event", "a", R"({"copy":2})", "id-a");
+        lock.Release();
+        ASSERT_TRUE(outbox->WaitStored());
+        outbox->Append("event", "a", R"({"copy":3})", "id-a");  // a later batch
+        outbox->Append("event", "b", "{}", "id-b");
+        ASSERT_TRUE(outbox->WaitStored());
+        EXPECT_EQ(outbox->Count(), 3);
+    }
+    auto reopened = Outbox::Open(File());
+    reopened->Append("event", "b", "{}", "id-b");
+    EXPECT_EQ(reopened->Count(), 3);
+    EXPECT_EQ(Outbox::DuplicateAppends() - before, 3);
+    EXPECT_EQ(Query(File(), "SELECT payload FROM outbox WHERE event_id = 'id-a'"), std::vector<std::string>{R"({"copy":1})"})
+        << "the first copy is the one kept";
+}
+
+TEST_F(OutboxTest, ClosingCommitsTheRowsStillWaiting) {
+    {
+        auto outbox = Outbox::Open(File());
+        WriteLockHolder lock(File());
+        for (int i = 0; i < 50; ++i) outbox->Append("event", "e", std::to_string(i));
+        // Nothing can be committed yet; the lock goes while the outbox is closing.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            lock.Release();
+        });
+        outbox.reset();
+        release.join();
+    }
+    const auto rows = Query(File(), "SELECT payload FROM outbox ORDER BY seq");
+    ASSERT_EQ(rows.size(), 50u);
+    EXPECT_EQ(rows.front(), "0");
+    EXPECT_EQ(rows.back(), "49");
+}
+
+TEST_F(OutboxTest, AFailingWriteIsLoggedOnceAndItsRowsGoWithTheNextTry) {
+    auto outbox = Outbox::Open(File());
+    CaptureLog log;
+    {
+        // Held past the outbox's busy timeout: the writes fail.
+        WriteLockHolder lock(File());
+        ASSERT_TRUE(lock.Locked());
+        outbox->Append("event", "a", "{}");
+        EXPECT_FALSE(outbox->WaitStored());
+        outbox->Append("event", "b", "{}");
+        EXPECT_FALSE(outbox->WaitStored()) << "still failing";
+        const auto errors = log.Messages(LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << "one line for the failing spell";
+        EXPECT_NE(errors[0].find("'" + File().string() + "'"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find('\n'), std::string::npos) << "one line";
+    }
+    EXPECT_TRUE(outbox->WaitStored()) << "the next try stores them";
+    EXPECT_EQ(Query(File(), "SELECT name FROM outbox ORDER BY seq"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+}
+
 struct DamagedCase {
     const char* name;
     std::function<void(const fs::path& file)> arrange;
@@ -169,7 +295,8 @@ TEST_F(OutboxTest, ADamagedFileIsKeptAsideWithItsBytesAndAFreshOneServes) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ReadBytes(aside[0]), before) << "kept byte for byte";
         ASSERT_TRUE(outbox->IsAvailable());
-        EXPECT_EQ(outbox->Append("event", "after", "{}"), AppendResult::Stored);
+        EXPECT_EQ(outbox->Append("event", "after", "{}"), AppendResult::Accepted);
+        EXPECT_EQ(outbox->Count(), 1);
     }
 }
 
@@ -208,6 +335,7 @@ TEST_F(OutboxTest, AnUnusableFileLeavesTheOutboxUnavailableWithOneLine) {
         auto outbox = Outbox::Open(file);
         EXPECT_FALSE(outbox->IsAvailable());
         EXPECT_EQ(outbox->Append("event", "lost", "{}"), AppendResult::Failed);
+        EXPECT_TRUE(outbox->WaitStored()) << "nothing waits: the row was refused";
         EXPECT_EQ(outbox->Count(), -1);
         const auto errors = log.Messages(LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u);

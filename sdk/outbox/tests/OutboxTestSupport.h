@@ -1,5 +1,8 @@
 #pragma once
-// A fresh folder per test, removed afterwards (permissions restored first so removal works).
+// A fresh folder per test, removed afterwards (permissions restored first so removal works), and
+// a holder of an SQLite file's write lock.
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,5 +47,29 @@ inline std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Holds the file's write lock from a connection of its own, as another process could, so the
+// outbox's writer cannot commit until Release().
+class WriteLockHolder {
+public:
+    explicit WriteLockHolder(const fs::path& file) {
+        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 10000);  // a commit of the writer in progress ends first
+        m_locked = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLockHolder() {
+        Release();
+        sqlite3_close(m_db);
+    }
+    bool Locked() const { return m_locked; }
+    void Release() {
+        if (m_locked) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_locked = false;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_locked = false;
+};
 
 }  // namespace outboxtest

@@ -194,6 +194,8 @@ engine::Task<> AnalyticsModule::InstanceInitialize(std::optional<std::string> cu
 
     // 4. and 5.
     m_eventsToTrack = TrackEventCacheDataQueue::Load(m_store);
+    // A queued event's row goes only once the clients have stored what they were handed.
+    m_eventsToTrack->SetBeforeRemovals([this] { return FlushClients(); });
     m_installParameters = UserDataLoader::Load<InstallParameters>(*m_store, InstallParameters::PLAYER_PREFS_KEY);
     // 6.
     ANALYTICS_DEBUG_LOG("Pending events? " + std::to_string(m_eventsToTrack->Count()) +
@@ -356,6 +358,31 @@ void AnalyticsModule::TrackEvent(std::string_view eventName, const engine::Value
         AnalyticsInspector::Note(eventId, eventName, endPoint, AnalyticsInspector::EventState::Queued);
     } else {
         InternalTrackEvent(eventName, m_userDataDict, m_eventDataDict, endPoint, eventId);
+        // Sent straight out, the event is acknowledged now: it is in the client's file before the
+        // tracker's call returns. (A queued event's row keeps it until then.)
+        FlushClient(endPoint);
+    }
+}
+
+bool AnalyticsModule::FlushClients() {
+    bool stored = true;
+    if (m_amplitude) stored = m_amplitude->Flush() && stored;
+    if (m_firebase) stored = m_firebase->Flush() && stored;
+    if (m_adjust) stored = m_adjust->Flush() && stored;
+    if (m_facebook) stored = m_facebook->Flush() && stored;
+    return stored;
+}
+
+bool AnalyticsModule::FlushClient(ETrackingEndpoint endPoint) {
+    switch (endPoint) {
+        case ETrackingEndpoint::AMPLITUDE:
+            return !m_amplitude || m_amplitude->Flush();
+        case ETrackingEndpoint::FIREBASE:
+            return !m_firebase || m_firebase->Flush();
+        case ETrackingEndpoint::ADJUST:
+            return !m_adjust || m_adjust->Flush();
+        default:
+            return true;
     }
 }
 
@@ -386,7 +413,9 @@ void AnalyticsModule::InternalTrackEvent(std::string_view eventName, engine::Val
 
 void AnalyticsModule::TrackRevenue(std::string_view itemId, int quantity, float priceInUSD) {
     ANALYTICS_DEBUG_LOG_FORMAT("TrackRevenue [{0}]:\nQuantity: {1}\nPrice in USD: {2}", itemId, quantity, priceInUSD);
-    if (m_amplitude) m_amplitude->TrackRevenue(itemId, quantity, priceInUSD);
+    if (!m_amplitude) return;
+    m_amplitude->TrackRevenue(itemId, quantity, priceInUSD);
+    m_amplitude->Flush();
 }
 
 std::string AnalyticsModule::LogDictionary(const engine::ValueDictionary& dict) {
@@ -411,8 +440,12 @@ void AnalyticsModule::LateUpdate() {
 }
 
 void AnalyticsModule::FlushPendingEvent() {
-    // Caught up: the removals still waiting leave the queue's file in this frame, which drains nothing.
-    if (m_eventsToTrack->Count() == 0 && m_eventsToTrack->WaitingRemovals() > 0) m_eventsToTrack->Flush();
+    // Caught up: the removals still waiting leave the queue's file in this frame, which drains
+    // nothing. Those the clients could not confirm wait for the next drain, a pause or the quit.
+    if (m_eventsToTrack->Count() == 0 && m_eventsToTrack->WaitingRemovals() > m_removalsKept) {
+        m_eventsToTrack->Flush();
+        m_removalsKept = m_eventsToTrack->WaitingRemovals();
+    }
     if (m_eventsToTrack->Count() == 0 || !m_installParameters->canBeSent()) return;
     const TrackEventCacheData& record = m_eventsToTrack->Dequeue();
     ANALYTICS_DEBUG_LOG("Track Pending Event: " + record.eventName + " :: Remaining: " + std::to_string(m_eventsToTrack->Count()));
@@ -443,8 +476,12 @@ void AnalyticsModule::OnApplicationPause(bool paused) {
         m_analyticsTracker->PauseSession();
         m_amplitude->UploadEvents();
     }
-    // A paused application may never come back: what was handed on leaves the queue's file now.
-    if (paused && m_eventsToTrack) m_eventsToTrack->Flush();
+    // A paused application may never come back: what the clients were handed is in their files
+    // before this returns, and what was handed on leaves the queue's file.
+    if (paused) {
+        FlushClients();
+        if (m_eventsToTrack) m_eventsToTrack->Flush();
+    }
     if (!paused) m_pauseIsControlled = false;
 }
 
@@ -455,6 +492,7 @@ void AnalyticsModule::OnApplicationQuit() {
     if (m_isApplicationPaused && !m_pauseIsControlled) m_analyticsTracker->EndPreviousSessionIfAppropriate(false);
     m_analyticsTracker->OnApplicationQuit();
     m_amplitude->UploadEvents();
+    FlushClients();
     if (m_eventsToTrack) m_eventsToTrack->Flush();
 }
 

@@ -10,6 +10,10 @@
 // leave, in arrival order, ahead of the first event that finds a session open. Every event gets a
 // pipeline id when it arrives; the service clients store an id once, so an event replayed from the
 // queue after the process was killed between sending it and removing it is not stored twice.
+// The clients write on threads of their own: an event sent straight out (and a revenue report) is
+// in its client's file when the tracker's call returns; a queued event's row leaves the queue's
+// file only after the clients have stored what they were handed; a pause and a quit return with
+// everything handed over stored.
 //
 // Main thread only.
 #include "engine/async/Task.h"
@@ -182,6 +186,10 @@ private:
                             ETrackingEndpoint endPoint, std::string_view eventId);
     void TrackRevenue(std::string_view itemId, int quantity, float priceInUSD);
     void FlushPendingEvent();
+    /// Waits until every client has what it was handed in its file; false when one has not.
+    bool FlushClients();
+    /// The same for the client of one endpoint.
+    bool FlushClient(ETrackingEndpoint endPoint);
 
     static inline engine::Ref<AnalyticsModule> m_instance;
     static inline bool s_isInitialized = false;
@@ -212,6 +220,8 @@ private:
     bool m_quitHandled = false;
     uint64_t m_eventListener = 0;
     uint64_t m_revenueListener = 0;
+    // Removals the clients could not confirm when the queue last ran empty.
+    size_t m_removalsKept = 0;
     std::string m_drainName;
     std::string m_drainId;
     bool m_isTheInstance = false;

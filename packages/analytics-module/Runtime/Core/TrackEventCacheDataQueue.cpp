@@ -104,7 +104,14 @@ bool TrackEventCacheDataQueue::Write(bool allRemovals) {
     // Removals wait and go together, once REMOVALS_HELD have gathered or when asked to (the queue
     // ran empty, a pause, the end): a removal lost to a kill only hands an event on again, and the
     // clients keep one row per id. An append alone stays one statement.
-    const bool removeNow = allRemovals || m_removedRows.size() >= REMOVALS_HELD;
+    bool removeNow = (allRemovals || m_removedRows.size() >= m_removeAt) && !m_removedRows.empty();
+    // A row goes only once its event is in the client's file: a kill before that replays the event
+    // under its own id, which the client keeps once. Refused, the removals wait for another batch
+    // (or a Flush) before asking again, so a failing client is not waited for in every frame.
+    if (removeNow && m_beforeRemovals && !m_beforeRemovals()) {
+        removeNow = false;
+        m_removeAt = m_removedRows.size() + REMOVALS_HELD;
+    }
     const size_t removals = removeNow ? m_removedRows.size() : 0;
     const size_t firstUnsaved = m_data.size() - m_unsavedCount;
     if (removals + m_unsavedCount == 0) return true;
@@ -129,6 +136,7 @@ bool TrackEventCacheDataQueue::Write(bool allRemovals) {
     if (transaction && !m_table->Commit(&error)) return fail();
     // Only a committed write changes the records: a failed one is tried again whole.
     m_removedRows.erase(m_removedRows.begin(), m_removedRows.begin() + static_cast<std::ptrdiff_t>(removals));
+    if (removals > 0) m_removeAt = REMOVALS_HELD;
     for (size_t i = 0; i < m_newRows.size(); ++i) m_data[firstUnsaved + i]->rowId = m_newRows[i];
     m_unsavedCount = 0;
     // Behind rows not read yet, new events wait in the table too, read when their turn comes.

@@ -15,6 +15,7 @@
 #include "packages/analytics-module/Runtime/Core/TrackEventCacheData.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ public:
     bool Flush();
     /// Removals written by neither Save nor Flush yet.
     size_t WaitingRemovals() const { return m_removedRows.size(); }
+    /// Called before removals are written, to make sure the events they held are durable where
+    /// they were handed on (the service clients write on threads of their own). While it answers
+    /// false the removals wait, and the write goes on without them.
+    void SetBeforeRemovals(std::function<bool()> beforeRemovals) { m_beforeRemovals = std::move(beforeRemovals); }
     /// Removals of events handed on that may wait for a later write. One lost to a kill hands its
     /// event on again at the next start, and the service clients keep a single row per event id.
     /// Written together they cost a frame about 4 us each, once in REMOVALS_HELD frames.
@@ -87,11 +92,14 @@ private:
     void LoadPage(size_t limit);
 
     engine::KeyValueStore* m_store;
+    std::function<bool()> m_beforeRemovals;
     std::unique_ptr<PendingEventTable> m_table;
     std::deque<std::unique_ptr<TrackEventCacheData>> m_data;
     std::vector<std::unique_ptr<TrackEventCacheData>> m_pool;
     // Rows of records that left the queue and are still in the table.
     std::vector<int64_t> m_removedRows;
+    // Removals gathered before they are written; more after the clients could not confirm them.
+    size_t m_removeAt = REMOVALS_HELD;
     // The newest records of m_data that have no row yet.
     size_t m_unsavedCount = 0;
     // Rows after the records in memory, not read yet, and the last row that was read.

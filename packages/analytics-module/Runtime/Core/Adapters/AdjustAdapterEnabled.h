@@ -44,6 +44,7 @@ public:
     void Initialize(InstallParameters& installParameters) override;
     /// Sends the event unless the progression rule refuses it (then silently dropped).
     void TrackEvent(std::string_view eventName, engine::ValueDictionary* parameters) override;
+    bool Flush() override { return m_client->Flush(); }
 
     /// Names of the progression events sent from this installation, oldest first.
     const std::vector<std::string>& progressionEventsTracked() const { return m_progressionEventsTracked; }

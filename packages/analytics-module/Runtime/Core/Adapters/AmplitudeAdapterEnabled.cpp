@@ -59,6 +59,8 @@ void AmplitudeAdapterEnabled::TrackEvent(std::string_view eventName, const engin
     if (!m_amplitude->LogEvent(eventName, eventData)) AnalyticsInspector::NoteRefused();
 }
 
+bool AmplitudeAdapterEnabled::Flush() { return !m_amplitude || m_amplitude->Flush(); }
+
 void AmplitudeAdapterEnabled::SetAdvertisingIdTracking(bool allowed) {
     m_advertisingIdAllowed = allowed;
     if (m_amplitude) m_amplitude->SetTrackingOptions(TrackingOptions());

@@ -31,6 +31,7 @@ public:
     void UploadEvents() override;
     /// Logs the revenue on the client, then "TrackRevenue [{0}]:\nQuantity: {1}\nPrice in USD: {2}".
     void TrackRevenue(std::string_view itemId, int quantity, float priceInUSD) override;
+    bool Flush() override;
 
     /// Kept for the options: without the permission the advertising identifiers are left out.
     /// The client applies options when it starts, so a change after Initialize counts from the

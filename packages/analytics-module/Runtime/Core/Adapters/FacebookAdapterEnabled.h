@@ -19,6 +19,7 @@ public:
     void Initialize() override;
     /// Sets the client's advertiser-id collection flag.
     void SetCollectAdvertiserID(bool collect) override;
+    bool Flush() override { return m_client->Flush(); }
 
     /// The options Initialize hands to the client.
     sdk::facebook::InitOptions InitOptions() const;

@@ -92,6 +92,11 @@ void FirebaseAdapterEnabled::TrackEvent(std::string_view eventName, const engine
     m_state->client->LogEvent(*name, *parameters);
 }
 
+bool FirebaseAdapterEnabled::Flush() {
+    const bool client = m_state->client->Flush();
+    return client && m_state->eventsToTrack.empty();
+}
+
 FirebaseAdapterEnabled::Parameters FirebaseAdapterEnabled::ConvertEventData_Firebase(const engine::ValueDictionary* eventData) {
     if (!eventData || eventData->Empty()) return m_firebaseEmptyList;
     auto parameters = std::make_shared<std::vector<sdk::firebase::Parameter>>();

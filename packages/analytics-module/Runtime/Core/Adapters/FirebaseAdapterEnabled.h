@@ -39,6 +39,8 @@ public:
     void Initialize() override;
     /// Not yet known: converted and cached. Available: converted and sent. Otherwise dropped.
     void TrackEvent(std::string_view eventName, const engine::ValueDictionary* eventData) override;
+    /// False while events wait for the dependency check (they are in memory only).
+    bool Flush() override;
 
     /// The event data as the service's parameters, in the map's order: names with spaces as "_"
     /// (and fixed as above), none as the text "__ANALYTICS_MODULE_NULL_VALUE", values whose fixed

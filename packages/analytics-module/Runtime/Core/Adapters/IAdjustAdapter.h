@@ -19,6 +19,11 @@ public:
     /// Sends one event. `parameters` (may be null) is the caller's working copy: the revenue keys
     /// "price", "currency" and "transactionId" are taken out of it.
     virtual void TrackEvent(std::string_view eventName, engine::ValueDictionary* parameters) = 0;
+    /// Blocks until everything this adapter handed its client so far is in the client's durable
+    /// store (the clients write on threads of their own). False when some of it is not: a write
+    /// failed, or events still wait in the adapter's memory. The module calls it before it lets
+    /// go of the queued copies of those events.
+    virtual bool Flush() { return true; }
 };
 
 }  // namespace TModules::Analytics

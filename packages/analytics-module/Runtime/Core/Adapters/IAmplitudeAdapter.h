@@ -23,6 +23,11 @@ public:
     virtual void SetAdvertisingIdTracking(bool allowed) { (void)allowed; }
     /// One purchase, the only service revenue reports go to.
     virtual void TrackRevenue(std::string_view itemId, int quantity, float priceInUSD) = 0;
+    /// Blocks until everything this adapter handed its client so far is in the client's durable
+    /// store (the clients write on threads of their own). False when some of it is not: a write
+    /// failed, or events still wait in the adapter's memory. The module calls it before it lets
+    /// go of the queued copies of those events.
+    virtual bool Flush() { return true; }
 };
 
 }  // namespace TModules::Analytics

@@ -12,6 +12,9 @@ public:
     /// Whether the client may collect the advertiser id; the module passes the advertising-id
     /// provider's isTrackingAllowed, once, before Initialize.
     virtual void SetCollectAdvertiserID(bool collect) = 0;
+    /// Blocks until what the client was handed (its start) is in its durable store; false when a
+    /// write failed.
+    virtual bool Flush() { return true; }
 };
 
 }  // namespace TModules::Analytics

@@ -14,6 +14,11 @@ public:
     virtual void Initialize() = 0;
     /// One event with its data (may be null).
     virtual void TrackEvent(std::string_view eventName, const engine::ValueDictionary* eventData) = 0;
+    /// Blocks until everything this adapter handed its client so far is in the client's durable
+    /// store (the clients write on threads of their own). False when some of it is not: a write
+    /// failed, or events still wait in the adapter's memory. The module calls it before it lets
+    /// go of the queued copies of those events.
+    virtual bool Flush() { return true; }
 };
 
 }  // namespace TModules::Analytics
