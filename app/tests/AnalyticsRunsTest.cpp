@@ -75,8 +75,10 @@ TEST_F(AnalyticsRunsTest, AWonLevelReachesTheOutboxesAndTheNextRunContinuesTheSe
                              "POPUP_SCREEN_CLICKED", "game_tracker_initialized"})
         EXPECT_EQ(Count(amplitude, name), 1) << name;
     std::vector<nlohmann::json> levels;
+    // The level's own events; the attribution's "INSTALL_PARAMETERS_RECEIVED" may come at any moment of the run.
     for (auto& row : Rows("adjust"))
-        if (row.kind == "event") levels.push_back({{"name", row.name}, {"params", nlohmann::json::parse(row.payload)["callback_params"]}});
+        if (row.kind == "event" && row.name.rfind("game_level_", 0) == 0)
+            levels.push_back({{"name", row.name}, {"params", nlohmann::json::parse(row.payload)["callback_params"]}});
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_EQ(levels[0]["name"], "game_level_started");
     EXPECT_EQ(levels[0]["params"]["level"], "1");
