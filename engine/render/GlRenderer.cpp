@@ -218,7 +218,7 @@ constexpr const char* kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
-// The mesh program comes in variants (see MeshVariantDefines): the material's mode, whether it
+// The mesh program comes in variants (see MeshVariantKey): the material's mode, whether it
 // has a texture, whether the shadow map is used and whether the output is encoded are constants
 // of each, so a software rasterizer, which runs every branch of a shader for every pixel, runs
 // only the one it needs.
