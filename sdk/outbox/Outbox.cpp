@@ -303,22 +303,7 @@ void Outbox::WriterLoop() {
             if (stopping) break;
             continue;
         }
-        m_committing = true;
-        lock.unlock();
-        int64_t duplicates = 0;
-        const bool ok = CommitBatch(m_batch, &duplicates);
-        lock.lock();
-        m_committing = false;
-        if (ok) {
-            m_committed += m_batch.size();
-            m_batch.clear();
-            m_failing = false;
-            s_duplicateAppends.fetch_add(duplicates, std::memory_order_relaxed);
-        } else {
-            ++m_failedRounds;
-            m_failing = true;
-        }
-        m_storedWake.notify_all();
+        const bool ok = CommitTaken(lock, m_batch);
         if (stopping && (!ok || m_waiting.empty())) break;
     }
     const size_t lost = m_batch.size() + m_waiting.size();
@@ -328,6 +313,26 @@ void Outbox::WriterLoop() {
     if (lost > 0)
         engine::Log::Error("outbox " + engine::QuotedPath(m_file) + ": " + std::to_string(lost) +
                            " rows could not be stored before it closed");
+}
+
+bool Outbox::CommitTaken(std::unique_lock<std::mutex>& lock, std::vector<WaitingRow>& rows) {
+    m_committing = true;
+    lock.unlock();
+    int64_t duplicates = 0;
+    const bool ok = CommitBatch(rows, &duplicates);
+    lock.lock();
+    m_committing = false;
+    if (ok) {
+        m_committed += rows.size();
+        rows.clear();
+        m_failing = false;
+        s_duplicateAppends.fetch_add(duplicates, std::memory_order_relaxed);
+    } else {
+        ++m_failedRounds;
+        m_failing = true;
+    }
+    m_storedWake.notify_all();
+    return ok;
 }
 
 bool Outbox::CommitBatch(const std::vector<WaitingRow>& batch, int64_t* duplicates) {
@@ -428,24 +433,8 @@ bool Outbox::WaitStored() {
         // taken in hand-over order, so the order stays.
         if (!m_committing && !m_failing && m_batch.empty() && !m_waiting.empty()) {
             m_callerBatch.swap(m_waiting);
-            m_committing = true;
-            lock.unlock();
-            int64_t duplicates = 0;
-            const bool ok = CommitBatch(m_callerBatch, &duplicates);
-            lock.lock();
-            m_committing = false;
-            if (ok) {
-                m_committed += m_callerBatch.size();
-                m_callerBatch.clear();
-                m_failing = false;
-                s_duplicateAppends.fetch_add(duplicates, std::memory_order_relaxed);
-            } else {
-                // The writer tries them again, ahead of what came meanwhile.
-                m_batch.swap(m_callerBatch);
-                ++m_failedRounds;
-                m_failing = true;
-            }
-            m_storedWake.notify_all();
+            // Failed, the writer tries them again, ahead of what came meanwhile.
+            if (!CommitTaken(lock, m_callerBatch)) m_batch.swap(m_callerBatch);
             m_handWake.notify_one();
             continue;
         }

@@ -133,6 +133,9 @@ private:
     void StartWriter();
     void StopWriter();
     void WriterLoop();
+    // Commits rows taken from the hand-over with the lock released, then counts them committed and
+    // clears them (or marks the outbox failing and keeps them); waiters are woken either way.
+    bool CommitTaken(std::unique_lock<std::mutex>& lock, std::vector<WaitingRow>& rows);
     // Commits `batch` in one transaction; the rows that were duplicates go to *duplicates.
     bool CommitBatch(const std::vector<WaitingRow>& batch, int64_t* duplicates);
     void StartCheckpoints();
