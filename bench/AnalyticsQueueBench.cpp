@@ -8,7 +8,9 @@
 //     outboxes' writer threads; the figures are the main thread's;
 //   - an event sent straight out with nothing queued, through the product-analytics client: the
 //     tracker's call returns once the client's writer has committed it;
-//   - the module's start-up with 5,000 pending (<= 20 ms).
+//   - the module's start-up with 5,000 pending (<= 20 ms);
+//   - the two texts written with each queued event, by the JSON library and straight from the
+//     members.
 // Per-iteration times are taken by hand so the counters show p50 and p99 beside the mean.
 #include "engine/app/Engine.h"
 #include "engine/core/GameObject.h"
@@ -24,6 +26,8 @@
 #include "packages/analytics-module/Runtime/Core/EventTrackers/NoUserDataScriptableTracker.h"
 #include "packages/analytics-module/Runtime/Core/InstallParameters.h"
 #include "packages/analytics-module/Runtime/Core/TrackEventCacheDataQueue.h"
+#include "packages/analytics-module/Runtime/Core/UserData/AnalyticsUserData.h"
+#include "sdk/outbox/Outbox.h"
 #include "sdk/amplitude/AmplitudeClient.h"
 #include "sdk/firebase/Firebase.h"
 
@@ -214,6 +218,7 @@ void Report(benchmark::State& state, std::vector<double>& micros, const char* pr
     state.counters[p + "mean_us"] = sum / static_cast<double>(micros.size());
     state.counters[p + "p50_us"] = micros[micros.size() / 2];
     state.counters[p + "p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.counters[p + "p999_us"] = micros[std::min(micros.size() - 1, micros.size() * 999 / 1000)];
 }
 
 void Report(benchmark::State& state, StepTimes& times) {
@@ -234,13 +239,60 @@ void BM_AnalyticsEnqueuePersist(benchmark::State& state) {
         state.PauseTiming();
         rig.queue().Dequeue();
         rig.queue().Save();
+        if (state.range(1) > 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(1)));
         state.ResumeTiming();
     }
     Report(state, times);
     rig.Stop();
     rig.Remove();
 }
-BENCHMARK(BM_AnalyticsEnqueuePersist)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// Arguments: pending events, µs between events (0 back to back; 1000 a millisecond apart, the
+// thread sleeping in between as it does between frames).
+BENCHMARK(BM_AnalyticsEnqueuePersist)->Args({10, 0})->Args({1000, 0})->Args({10, 1000})->Args({1000, 1000})->Unit(benchmark::kMicrosecond);
+
+// The two texts written with every queued event, the module's user record (saved by its tracker
+// before each event) and the queued record, each written by the JSON library (0: a value built,
+// then printed) and straight from the members (1: what the module uses).
+void BM_AnalyticsRecordText(benchmark::State& state) {
+    AnalyticsUserData user;
+    user.playerPrefsKey = "AnalyticsModule_User_Data";
+    user.appName = "Trayful";
+    user.deviceId = "3f2b6c1e-8d4a-4f0e-9b7a-2c5d8e1f6a90";
+    user.deviceType = "phone";
+    user.idfa_gaid = "00000000-0000-0000-0000-000000000000";
+    user.cohortDateTime = 639012345678901234;
+    user.cohortDay = "2026-12-25";
+    user.cohortDayNumber = 359;
+    user.cohortYearNumber = 2026;
+    user.cohortWeekday = 5;
+    user.cohortWeekNumber = 52;
+    user.startVersion = user.appVersion = "1.0.0";
+    user.sessionCount = 14;
+    user.timeSpentInGame = 5321;
+    user.lastSeen = user.lastSessionDateTime = 639012345999901234;
+    user.hasOpenSession = true;
+    engine::ValueDictionary userProperties;
+    user.Populate(userProperties);
+    engine::ValueDictionary data{{"level", 12}, {"result", "win"}, {"time_left", 31.5}, {"boosters", 2}, {"relaxed", false}};
+    TrackEventCacheData record;
+    record.Fill("LEVEL_END", &data, &userProperties, ETrackingEndpoint::AMPLITUDE, sdk::Outbox::NewEventId());
+    const bool direct = state.range(0) == 1;
+    std::string text;
+    for (auto _ : state) {
+        if (direct) {
+            text = engine::Json::ToJson(user);
+            text.clear();
+            record.AppendJson(text);
+        } else {
+            text = engine::Json::Dump(engine::Json::ToValue(user));
+            text = engine::Json::Dump(record.ToJson());
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetLabel(direct ? "direct" : "library");
+    state.counters["record_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_AnalyticsRecordText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_AnalyticsDrainStep(benchmark::State& state) {
     Rig rig("drain");

@@ -54,6 +54,23 @@ std::string RangeText(int64_t min, int64_t max) { return std::to_string(min) + "
 
 }  // namespace
 
+void AppendQuoted(std::string& out, std::string_view text) {
+    // Printable ASCII without quote or backslash is written as it is; anything else (escapes,
+    // other UTF-8, bytes that are not UTF-8) goes through the library so its text stays the same.
+    for (unsigned char c : text) {
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+            AppendValueText(out, OrderedJson(std::string(text)));
+            return;
+        }
+    }
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void AppendValueText(std::string& out, const OrderedJson& value) { out += Json::Dump(value); }
+
 const OrderedJson* FindMember(const OrderedJson& object, std::string_view name, std::string_view* foundAs) {
     for (const auto& [key, value] : object.items()) {
         if (key == name) {

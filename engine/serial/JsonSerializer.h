@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <concepts>
 #include <limits>
 #include <map>
@@ -351,6 +352,79 @@ bool ReadValue(const OrderedJson& in, T& into, JsonReader& reader) {
     }
 }
 
+/// A string's compact text, quotes included, the same as Dump gives.
+void AppendQuoted(std::string& out, std::string_view text);
+/// Dump's compact text of a value.
+void AppendValueText(std::string& out, const OrderedJson& value);
+
+/// Compact text written straight from the members, without building a value first: bools,
+/// integers, strings, field lists, vectors, optionals and string maps. Every other member (floats,
+/// enums, dictionaries, adapters) is written through its value, so the text is the same as
+/// Dump(WriteValue(value)) in every case (about a sixth of the time for a record of strings and
+/// integers: bench/AnalyticsQueueBench.cpp, BM_AnalyticsRecordText).
+template <class T>
+void AppendValue(std::string& out, const T& value);
+
+struct AppendVisitor {
+    std::string& out;
+    bool first = true;
+    template <class T, class... Extras>
+    void operator()(std::string_view name, T& member, Extras&&...) {
+        if constexpr (!IsSceneReference<std::remove_cv_t<T>>()) {
+            if (!first) out += ',';
+            first = false;
+            AppendQuoted(out, name);
+            out += ':';
+            AppendValue(out, member);
+        }
+    }
+};
+
+template <class T>
+void AppendValue(std::string& out, const T& value) {
+    if constexpr (HasAdapter<T>) {
+        AppendValueText(out, WriteValue(value));
+    } else if constexpr (std::same_as<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (Integer<T>) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    } else if constexpr (std::same_as<T, std::string>) {
+        AppendQuoted(out, value);
+    } else if constexpr (IsVector<T>::value) {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ',';
+            first = false;
+            AppendValue<typename T::value_type>(out, element);
+        }
+        out += ']';
+    } else if constexpr (IsOptional<T>::value) {
+        if (value) AppendValue(out, *value);
+        else out += "null";
+    } else if constexpr (IsStringMap<T>::value) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, element] : value) {
+            if (!first) out += ',';
+            first = false;
+            AppendQuoted(out, key);
+            out += ':';
+            AppendValue(out, element);
+        }
+        out += '}';
+    } else if constexpr (HasFieldList<T> && !std::same_as<T, ValueDictionary>) {
+        out += '{';
+        AppendVisitor visitor{out};
+        const_cast<T&>(value).Fields(visitor);
+        out += '}';
+    } else {
+        AppendValueText(out, WriteValue(value));
+    }
+}
+
 }  // namespace json_detail
 
 template <class T>
@@ -393,8 +467,14 @@ bool FromValue(const OrderedJson& in, T& into, std::string* error = nullptr) {
 /// JSON text of a value, members in declaration order; compact unless indented.
 template <class T>
 std::string ToJson(const T& value, bool indented = false) {
-    return Dump(ToValue(value), indented);
+    if (indented) return Dump(ToValue(value), true);
+    std::string out;
+    json_detail::AppendValue(out, value);
+    return out;
 }
+
+/// Appends a string's compact JSON form, quotes included, as Dump writes it.
+inline void AppendString(std::string& out, std::string_view text) { json_detail::AppendQuoted(out, text); }
 
 /// Parses text and reads it into `into`, with FromValue's rules; malformed text is an error too.
 template <class T>

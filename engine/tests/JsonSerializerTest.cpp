@@ -462,6 +462,51 @@ TEST(JsonSerializerTest, InvalidUtf8IsReplacedNotThrown) {
     EXPECT_EQ(ToJson(bad), "\"a\xEF\xBF\xBD" "b\"");
 }
 
+struct Extremes {
+    int64_t low = INT64_MIN;
+    uint64_t high = UINT64_MAX;
+    int8_t small = -128;
+    std::optional<std::vector<std::string>> texts;
+    std::map<std::string, std::optional<bool>> flags;
+
+    template <class V>
+    void Fields(V& v) {
+        v("low", low);
+        v("high", high);
+        v("small", small);
+        v("texts", texts);
+        v("flags", flags);
+    }
+};
+
+// The compact text is written straight from the members; it must be the library's text exactly,
+// strings needing escapes and members written through their values included.
+TEST(JsonSerializerTest, CompactTextIsTheLibrarysText) {
+    const std::vector<std::string> strings = {"",         "plain text", "quote \" in",     "back\\slash", "tab\tnew\nline",
+                                              "\x01\x1f", "del \x7f",  "ünïcode ✓",       "bad \xff\xfe", "\xc3",
+                                              "key\r"};
+    for (const std::string& text : strings) {
+        Record r;
+        r.name = text;
+        r.levelData.title = text;
+        r.counts = {{text, 1}, {"other", -2}};
+        r.extra.Add(text.empty() ? "k" : text, text);
+        r.history = {{1, 0.1f, text}};
+        r.best = 1e300;
+        EXPECT_EQ(ToJson(r), engine::Json::Dump(engine::Json::ToValue(r))) << text;
+        std::string quoted;
+        engine::Json::AppendString(quoted, text);
+        EXPECT_EQ(quoted, engine::Json::Dump(engine::OrderedJson(text))) << text;
+    }
+    Extremes e;
+    EXPECT_EQ(ToJson(e), engine::Json::Dump(engine::Json::ToValue(e)));
+    e.texts = std::vector<std::string>{"a", "\"b\""};
+    e.flags = {{"on", true}, {"unset", std::nullopt}};
+    EXPECT_EQ(ToJson(e), engine::Json::Dump(engine::Json::ToValue(e)));
+    EXPECT_EQ(ToJson(e), R"({"low":-9223372036854775808,"high":18446744073709551615,"small":-128,)"
+                         R"("texts":["a","\"b\""],"flags":{"on":true,"unset":null}})");
+}
+
 }  // namespace
 
 #include "engine/serial/MathJson.h"

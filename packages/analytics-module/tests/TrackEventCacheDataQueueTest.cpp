@@ -1,6 +1,7 @@
 #include "packages/analytics-module/Runtime/Core/TrackEventCacheDataQueue.h"
 
 #include "AnalyticsTestSupport.h"
+#include "engine/serial/JsonSerializer.h"
 #include "engine/storage/KeyValueStore.h"
 
 #include <gmock/gmock.h>
@@ -88,6 +89,41 @@ TEST_F(QueueTest, TheTextFormRoundTripsWithItsMembersInOrder) {
     EXPECT_EQ(e.endPoint, ETrackingEndpoint::ADJUST);
     EXPECT_EQ(e.eventId, "id-1");
     EXPECT_EQ(loaded->Dequeue().eventName, "F");
+}
+
+// The saved text is written straight from the record: it must be the library's text of the
+// record, and bytes that are not UTF-8 must be saved (replaced), not stop the save.
+TEST_F(QueueTest, TheSavedTextIsTheRecordsJsonForAnyText) {
+    const std::vector<std::string> texts = {"", "plain", "quote \" and \\", "line\nfeed\x01", "ünïcode ✓", "cut \xc3"};
+    for (const std::string& text : texts) {
+        engine::ValueDictionary data{{text.empty() ? "k" : text, text}, {"price", 1.25}};
+        engine::ValueDictionary user{{"u", text}};
+        TrackEventCacheData record;
+        record.Fill(text.empty() ? "E" : text, &data, &user, ETrackingEndpoint::FIREBASE, text);
+        std::string written;
+        record.AppendJson(written);
+        EXPECT_EQ(written, engine::Json::Dump(record.ToJson())) << text;
+    }
+
+    auto store = OpenStore();
+    {
+        auto queue = TrackEventCacheDataQueue::Load(store.get());
+        engine::ValueDictionary data{{"name", "cut \xc3"}};
+        queue->Enqueue("E", &data, nullptr, ETrackingEndpoint::AMPLITUDE, "id-1");
+        ASSERT_TRUE(queue->Save());
+    }
+    auto queue = TrackEventCacheDataQueue::Load(store.get());
+    ASSERT_EQ(queue->Count(), 1);
+    engine::ValueDictionary back;
+    queue->Dequeue().GetEventData(back);
+    EXPECT_EQ(back, (engine::ValueDictionary{{"name", "cut \xEF\xBF\xBD"}}));
+
+    auto memory = engine::KeyValueStore::InMemory();
+    TrackEventCacheDataQueue text(memory.get());
+    engine::ValueDictionary data{{"name", "cut \xc3"}};
+    text.Enqueue("E", &data, nullptr, ETrackingEndpoint::AMPLITUDE, "id-1");
+    EXPECT_TRUE(text.Save());
+    EXPECT_NE(memory->GetString(kKey).find("cut \xEF\xBF\xBD"), std::string::npos);
 }
 
 TEST_F(QueueTest, OlderTextWithoutKindsOrIdsAndUnderTheOlderNamesIsRead) {

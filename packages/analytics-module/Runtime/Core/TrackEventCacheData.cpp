@@ -1,5 +1,6 @@
 #include "packages/analytics-module/Runtime/Core/TrackEventCacheData.h"
 
+#include "engine/serial/JsonSerializer.h"
 #include "packages/analytics-module/Runtime/Core/Adapters/InvariantNumber.h"
 #include "packages/analytics-module/Runtime/Core/AnalyticsModule.h"
 
@@ -174,6 +175,48 @@ nlohmann::ordered_json TrackEventCacheData::ToJson() const {
     out["m_userDataTypes"] = KindNames(m_userDataTypes);
     out["eventId"] = eventId;
     return out;
+}
+
+namespace {
+
+void AppendStrings(std::string& out, std::string_view name, const std::vector<std::string>& items) {
+    out += ',';
+    engine::Json::AppendString(out, name);
+    out += ":[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ',';
+        engine::Json::AppendString(out, items[i]);
+    }
+    out += ']';
+}
+
+void AppendKinds(std::string& out, std::string_view name, const std::vector<engine::ValueKind>& kinds) {
+    out += ',';
+    engine::Json::AppendString(out, name);
+    out += ":[";
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) out += ',';
+        engine::Json::AppendString(out, engine::ValueKindName(kinds[i]));
+    }
+    out += ']';
+}
+
+}  // namespace
+
+void TrackEventCacheData::AppendJson(std::string& out) const {
+    out += "{\"eventName\":";
+    engine::Json::AppendString(out, eventName);
+    AppendStrings(out, "m_eventDataKeys", m_eventDataKeys);
+    AppendStrings(out, "m_eventDataValues", m_eventDataValues);
+    AppendStrings(out, "m_userDataKeys", m_userDataKeys);
+    AppendStrings(out, "m_userDataValues", m_userDataValues);
+    out += ",\"endPoint\":";
+    out += std::to_string(static_cast<int32_t>(endPoint));
+    AppendKinds(out, "m_eventDataTypes", m_eventDataTypes);
+    AppendKinds(out, "m_userDataTypes", m_userDataTypes);
+    out += ",\"eventId\":";
+    engine::Json::AppendString(out, eventId);
+    out += '}';
 }
 
 bool TrackEventCacheData::FromJson(const nlohmann::ordered_json& json, std::string* error) {

@@ -56,6 +56,9 @@ public:
     /// The saved form: "eventName", "m_eventDataKeys", "m_eventDataValues", "m_userDataKeys",
     /// "m_userDataValues", "endPoint", then "m_eventDataTypes", "m_userDataTypes" and "eventId".
     nlohmann::ordered_json ToJson() const;
+    /// Appends the saved form's compact text, written without building it first: ToJson's text
+    /// as engine::Json::Dump prints it (bytes that are not UTF-8 become U+FFFD).
+    void AppendJson(std::string& out) const;
     /// Reads a saved record, accepting the older names "eventDataKeys", "eventDataValues",
     /// "userDataKeys" and "userDataValues". False with the reason in *error for a record that is
     /// not an object, lacks a name, has members of the wrong type, or whose keys and values lists

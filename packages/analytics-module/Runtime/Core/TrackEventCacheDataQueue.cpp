@@ -128,7 +128,8 @@ bool TrackEventCacheDataQueue::Write(bool allRemovals) {
         if (!m_table->Remove(m_removedRows[i], &error)) return fail();
     m_newRows.clear();
     for (size_t i = firstUnsaved; i < m_data.size(); ++i) {
-        m_recordText = m_data[i]->ToJson().dump();
+        m_recordText.clear();
+        m_data[i]->AppendJson(m_recordText);
         const int64_t row = m_table->Append(m_recordText, &error);
         if (row == 0) return fail();
         m_newRows.push_back(row);
@@ -150,11 +151,13 @@ bool TrackEventCacheDataQueue::Write(bool allRemovals) {
 }
 
 std::string TrackEventCacheDataQueue::ToJson() const {
-    nlohmann::ordered_json records = nlohmann::ordered_json::array();
-    for (const auto& record : m_data) records.push_back(record->ToJson());
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["m_data"] = std::move(records);
-    return out.dump();
+    std::string out = "{\"m_data\":[";
+    for (size_t i = 0; i < m_data.size(); ++i) {
+        if (i > 0) out += ',';
+        m_data[i]->AppendJson(out);
+    }
+    out += "]}";
+    return out;
 }
 
 std::optional<std::vector<std::unique_ptr<TrackEventCacheData>>> TrackEventCacheDataQueue::ParseJson(
@@ -245,7 +248,7 @@ std::unique_ptr<TrackEventCacheDataQueue> TrackEventCacheDataQueue::Load(engine:
     if (queue->m_table) {
         std::vector<std::string> texts;
         texts.reserve(records->size());
-        for (const auto& record : *records) texts.push_back(record->ToJson().dump());
+        for (const auto& record : *records) record->AppendJson(texts.emplace_back());
         std::vector<int64_t> seqs;
         std::string error;
         if (queue->m_table->AppendAll(texts, &seqs, &error)) {
