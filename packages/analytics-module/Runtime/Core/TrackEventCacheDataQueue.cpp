@@ -221,15 +221,6 @@ std::unique_ptr<TrackEventCacheDataQueue> TrackEventCacheDataQueue::Load(engine:
         return queue;
     }
     for (const std::string& line : dropped) ANALYTICS_DEBUG_LOG_ERROR(line);
-    // A run that could not use the table saved its whole queue as text, rows included: an event
-    // already read from a row is not taken twice.
-    if (queue->m_table && queue->Count() > 0) {
-        std::vector<std::string> ids;
-        std::string error;
-        if (!queue->m_table->ReadEventIds(ids, &error)) ANALYTICS_DEBUG_LOG_ERROR("Pending events not compared: " + error);
-        std::set<std::string, std::less<>> inRows(ids.begin(), ids.end());
-        std::erase_if(*records, [&](const auto& record) { return !record->eventId.empty() && inRows.count(record->eventId); });
-    }
     // Records from before event ids get one made from the text and their place in it: the same
     // each time the text is read, so the clients and the check below recognise them.
     const std::string textHash = engine::Sha256::Hex(text).substr(0, 24);
