@@ -57,7 +57,8 @@ std::string RangeText(int64_t min, int64_t max) { return std::to_string(min) + "
 void AppendQuoted(std::string& out, std::string_view text) {
     // Printable ASCII without quote or backslash is written as it is; anything else (escapes,
     // other UTF-8, bytes that are not UTF-8) goes through the library so its text stays the same.
-    for (unsigned char c : text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
             AppendValueText(out, OrderedJson(std::string(text)));
             return;
