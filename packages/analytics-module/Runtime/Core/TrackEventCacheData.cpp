@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace TModules::Analytics {
 
@@ -179,24 +180,16 @@ nlohmann::ordered_json TrackEventCacheData::ToJson() const {
 
 namespace {
 
-void AppendStrings(std::string& out, std::string_view name, const std::vector<std::string>& items) {
+// ,"name":[...] of texts, or of kinds by their names.
+template <class T>
+void AppendList(std::string& out, std::string_view name, const std::vector<T>& items) {
     out += ',';
     engine::Json::AppendString(out, name);
     out += ":[";
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += ',';
-        engine::Json::AppendString(out, items[i]);
-    }
-    out += ']';
-}
-
-void AppendKinds(std::string& out, std::string_view name, const std::vector<engine::ValueKind>& kinds) {
-    out += ',';
-    engine::Json::AppendString(out, name);
-    out += ":[";
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        if (i > 0) out += ',';
-        engine::Json::AppendString(out, engine::ValueKindName(kinds[i]));
+        if constexpr (std::is_same_v<T, engine::ValueKind>) engine::Json::AppendString(out, engine::ValueKindName(items[i]));
+        else engine::Json::AppendString(out, items[i]);
     }
     out += ']';
 }
@@ -206,14 +199,14 @@ void AppendKinds(std::string& out, std::string_view name, const std::vector<engi
 void TrackEventCacheData::AppendJson(std::string& out) const {
     out += "{\"eventName\":";
     engine::Json::AppendString(out, eventName);
-    AppendStrings(out, "m_eventDataKeys", m_eventDataKeys);
-    AppendStrings(out, "m_eventDataValues", m_eventDataValues);
-    AppendStrings(out, "m_userDataKeys", m_userDataKeys);
-    AppendStrings(out, "m_userDataValues", m_userDataValues);
+    AppendList(out, "m_eventDataKeys", m_eventDataKeys);
+    AppendList(out, "m_eventDataValues", m_eventDataValues);
+    AppendList(out, "m_userDataKeys", m_userDataKeys);
+    AppendList(out, "m_userDataValues", m_userDataValues);
     out += ",\"endPoint\":";
     out += std::to_string(static_cast<int32_t>(endPoint));
-    AppendKinds(out, "m_eventDataTypes", m_eventDataTypes);
-    AppendKinds(out, "m_userDataTypes", m_userDataTypes);
+    AppendList(out, "m_eventDataTypes", m_eventDataTypes);
+    AppendList(out, "m_userDataTypes", m_userDataTypes);
     out += ",\"eventId\":";
     engine::Json::AppendString(out, eventId);
     out += '}';
